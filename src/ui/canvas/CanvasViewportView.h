@@ -2,20 +2,34 @@
 
 #include <QWidget>
 
+class QStackedWidget;
+
 namespace zelvane {
 
 class AppModel;
+class SinglePageCanvas;
 
-// The canvas: the pages of the document, zoomed and panned, and the
-// editing gestures. Fills whatever size it is given.
+// The canvas: the document in the display mode the application model
+// chooses. The single-page mode is the editing surface; the continuous and
+// grid modes show the page cards in their own scroll view. Fills whatever
+// size it is given.
 class CanvasViewportView : public QWidget {
     Q_OBJECT
 
 public:
     explicit CanvasViewportView(AppModel& model, QWidget* parent = nullptr);
 
+    SinglePageCanvas* singlePageCanvas() const { return m_singlePage; }
+    // Where the multi-page layouts go.
+    QWidget* pageCardsHost() const { return m_pageCards; }
+
 private:
+    void showDisplayMode();
+
     AppModel& m_model;
+    QStackedWidget* m_stack;
+    SinglePageCanvas* m_singlePage;
+    QWidget* m_pageCards;
 };
 
 }  // namespace zelvane
