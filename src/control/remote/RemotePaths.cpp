@@ -53,9 +53,12 @@ QString remoteExportRefusal(const QString& path, std::optional<ExportFormat> for
     }
     const QString extension = QFileInfo(path).suffix().toLower();
     if (format) {
-        if (extension != rawValue(*format))
-            return QStringLiteral("refusing to write %1: a %2 export must end in .%3")
-                .arg(path, rawValue(*format).toUpper(), rawValue(*format));
+        if (extension != rawValue(*format)) {
+            // "SVG" is read letter by letter, from a vowel sound: "an SVG".
+            const QString article = *format == ExportFormat::svg ? QStringLiteral("an") : QStringLiteral("a");
+            return QStringLiteral("refusing to write %1: %2 %3 export must end in .%4")
+                .arg(path, article, rawValue(*format).toUpper(), rawValue(*format));
+        }
     } else if (extension != QStringLiteral("pdf") && extension != QStringLiteral("svg") &&
                extension != QStringLiteral("png")) {
         return QStringLiteral("refusing to write %1: only .pdf, .svg and .png files are written").arg(path);

@@ -38,6 +38,10 @@ TEST(RemotePathsTest, ReplacesOnlyRegularDocumentFiles)
     EXPECT_TRUE(remoteExportRefusal(folder.filePath(QStringLiteral("new.PNG")), ExportFormat::png).isEmpty());
     EXPECT_FALSE(remoteExportRefusal(folder.filePath(QStringLiteral("new.svg")), ExportFormat::pdf).isEmpty());
     EXPECT_FALSE(remoteExportRefusal(folder.filePath(QStringLiteral("new.pdf")), ExportFormat::png).isEmpty());
+    EXPECT_TRUE(remoteExportRefusal(folder.filePath(QStringLiteral("new.pdf")), ExportFormat::svg)
+                    .endsWith(QStringLiteral(": an SVG export must end in .svg")));
+    EXPECT_TRUE(remoteExportRefusal(folder.filePath(QStringLiteral("new.svg")), ExportFormat::pdf)
+                    .endsWith(QStringLiteral(": a PDF export must end in .pdf")));
     // Control characters, NUL first of all, are refused wherever they stand.
     EXPECT_FALSE(remoteExportRefusal(QStringLiteral("/etc/passwd") + QChar(0) + QStringLiteral(".pdf")).isEmpty());
     EXPECT_FALSE(remoteExportRefusal(folder.filePath(QStringLiteral("a\nb.pdf"))).isEmpty());
