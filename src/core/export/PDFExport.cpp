@@ -593,11 +593,14 @@ std::optional<QPDFObjectHandle> backdropForm(QPDF& output, std::map<const char*,
             const QPDFObjectHandle::Rectangle box = sourcePage.getMediaBox(false).getArrayAsRectangle();
             *mediaBox = QRectF(std::min(box.llx, box.urx), std::min(box.lly, box.ury), std::abs(box.urx - box.llx),
                                std::abs(box.ury - box.lly));
-            // The unrotated page, clipped to its media box.
+            // The unrotated page, clipped to its media box (the box the
+            // page is sized by), never to the smaller trim or crop box the
+            // form is made with. The keys are the stream's own dictionary's.
             QPDFObjectHandle made = sourcePage.getFormXObjectForPage(false);
-            made.replaceKey("/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
-                                         mediaBox->left(), mediaBox->top(), mediaBox->right(), mediaBox->bottom())));
-            made.removeKey("/Matrix");
+            made.getDict().replaceKey("/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
+                                                   mediaBox->left(), mediaBox->top(), mediaBox->right(),
+                                                   mediaBox->bottom())));
+            made.getDict().removeKey("/Matrix");
             ownForm = made;
             return formWithAnnotations(*source.pdf, sourcePage, made);
         } catch (const std::exception& error) {

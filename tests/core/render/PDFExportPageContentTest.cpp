@@ -597,3 +597,29 @@ TEST_F(PDFExportPageContentTest, ElementsFarOffThePageLeaveTheRestOfItReadable)
     EXPECT_TRUE(band.red() <= 2 && band.green() >= 253 && band.blue() <= 2) << band.name().toStdString();
     EXPECT_EQ(page.pixelColor(300, 690), QColor(Qt::white));
 }
+
+TEST_F(PDFExportPageContentTest, ACropBoxSmallerThanTheMediaBoxKeepsTheInkOutsideIt)
+{
+    // Ink all over the page, and a small window of it as crop box, once
+    // alone and once with a trim box as small.
+    for (const QByteArray boxes : {QByteArray("/CropBox [60 80 79 100]"),
+                                   QByteArray("/CropBox [50 50 150 90] /TrimBox [55 55 145 85]")}) {
+        const QByteArray file = test::makeRawTestPDF({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] " + boxes
+                + " /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+            stream("", "0 0 0 RG 4 w 20 20 m 120 150 l 280 30 l S BT /F1 24 Tf 20 160 Td (Title outside) Tj ET"),
+        });
+        VectorDocument document = PDFCodec::importPDF(file, QStringLiteral("cropped"), std::nullopt);
+        ASSERT_EQ(document.pages.size(), 1);
+        EXPECT_DOUBLE_EQ(document.pages[0].width, 300);
+        const QByteArray pdf = PDFCodec::exportPDF(document);
+        EXPECT_TRUE(pdfToText(pdf).contains(QStringLiteral("Title outside")));
+        const QImage shown = test::exportedPicture(document.pages[0], 1);
+        const QImage exported = exportedPage(pdf, 0, QSize(300, 200));
+        EXPECT_GT(inkedPixels(shown, QRect(0, 0, 300, 200)), 800) << boxes.toStdString();
+        EXPECT_LT(test::strongShare(exported, shown, QRectF(0, 0, 299, 199), 1), 0.002) << boxes.toStdString();
+    }
+}
