@@ -89,6 +89,12 @@ struct GraphicsState {
     double horizontalScale = 1;
     double leading = 0;
     double rise = 0;
+    // The font as the content sets it (a Tf's operands, or a graphics
+    // state's font), and as the written content has set it so far: a Tf is
+    // written only before text that keeps a glyph in its font, so that a
+    // font whose every glyph went is no longer named.
+    std::string fontSetting;
+    std::string writtenFontSetting;
 };
 
 struct FilteredContent {
@@ -584,6 +590,7 @@ private:
             m_textMatrix = m_lineMatrix = QTransform();
             m_textBegun = true;
             m_textAtPathPoint = false;
+            placedAsWritten();
         } else if (isOperator(op, "Tf")) {
             need(2, op);
             QPDFObjectHandle fonts =
@@ -594,6 +601,9 @@ private:
             m_state.font = fonts.getKey(m_operands[0].getName());
             m_state.metrics.reset();
             m_state.fontSize = numberOf(m_operands[1]);
+            m_state.fontSetting = m_operands[0].unparse() + " " + m_operands[1].unparse();
+            // Written with the first text that keeps a glyph in it.
+            return;
         } else if (isOperator(op, "Tc")) {
             need(1, op);
             m_state.charSpacing = numberOf(m_operands[0]);
@@ -615,16 +625,32 @@ private:
             throw PDFUnfilterableContent("text placed before any text object");
         } else if (isOperator(op, "Td") || isOperator(op, "TD")) {
             need(2, op);
+            const double tx = numberOf(m_operands[0]);
+            const double ty = numberOf(m_operands[1]);
             if (isOperator(op, "TD")) {
-                m_state.leading = -numberOf(m_operands[1]);
+                m_state.leading = -ty;
             }
-            moveLine(numberOf(m_operands[0]), numberOf(m_operands[1]));
+            moveLine(tx, ty);
+            if (m_lineLagX != 0 || m_lineLagY != 0) {
+                if (isOperator(op, "TD")) {
+                    m_result.content += contentNumberText(-ty) + " TL\n";
+                }
+                m_result.content += writtenLineMove(tx, ty);
+                return;
+            }
+            placedAsWritten();
         } else if (isOperator(op, "Tm")) {
             need(6, op);
             m_textMatrix = m_lineMatrix = matrixOf(m_operands);
             m_textAtPathPoint = false;
+            placedAsWritten();
         } else if (isOperator(op, "T*")) {
             moveLine(0, -m_state.leading);
+            if (m_lineLagX != 0 || m_lineLagY != 0) {
+                m_result.content += writtenLineMove(0, -m_state.leading);
+                return;
+            }
+            placedAsWritten();
         } else if (isOperator(op, "Tj") || isOperator(op, "'") || isOperator(op, "\"") || isOperator(op, "TJ")) {
             showText(op);
             return;
@@ -635,6 +661,8 @@ private:
             }
         } else if (isOperator(op, "Do")) {
             need(1, op);
+            // A form may show text in the font it is drawn with.
+            m_result.content += writtenFont();
             if (drawObject()) {
                 return;
             }
@@ -656,6 +684,35 @@ private:
         m_lineMatrix = QTransform(1, 0, 0, 1, tx, ty) * m_lineMatrix;
         m_textMatrix = m_lineMatrix;
         m_textAtPathPoint = false;
+        m_showX = m_showY = 0;
+    }
+
+    // The written text and line matrices are again those of the content.
+    void placedAsWritten()
+    {
+        m_showX = m_showY = 0;
+        m_lineLagX = m_lineLagY = 0;
+        m_showLagX = m_showLagY = 0;
+    }
+
+    // A Td that moves the written line matrix where the content's line
+    // matrix went after moving it by (tx, ty) (moveLine() done).
+    std::string writtenLineMove(double tx, double ty)
+    {
+        const std::string move = contentNumberText(tx - m_lineLagX) + " " + contentNumberText(ty - m_lineLagY) + " Td\n";
+        placedAsWritten();
+        return move;
+    }
+
+    // The Tf that gives the written content the content's font, when it
+    // has another.
+    std::string writtenFont()
+    {
+        if (m_state.fontSetting == m_state.writtenFontSetting) {
+            return {};
+        }
+        m_state.writtenFontSetting = m_state.fontSetting;
+        return m_state.fontSetting + " Tf\n";
     }
 
     // True when the state was written (changed) here: its soft mask's group
@@ -673,6 +730,8 @@ private:
             m_state.font = font.getArrayItem(0);
             m_state.metrics.reset();
             m_state.fontSize = numberOf(font.getArrayItem(1));
+            // The state is written as it is, its font with it.
+            m_state.fontSetting = m_state.writtenFontSetting = "gs " + std::to_string(m_fontStates++);
         }
         // The group of a soft mask is drawn where the state is set.
         QPDFObjectHandle softMask = state.isDictionary() ? state.getKey("/SMask") : QPDFObjectHandle::newNull();
@@ -818,21 +877,24 @@ private:
         std::span<const PDFContentOperand> items;
         // The items of an array read by qpdf.
         std::vector<PDFContentOperand> arrayItems;
+        // What ' and " do before showing, as written again.
         std::string prefix;
+        bool movesLine = false;
         if (isOperator(op, "Tj") || isOperator(op, "'")) {
             need(1, op);
             items = std::span(m_operands.data(), 1);
-            if (isOperator(op, "'")) {
+            movesLine = isOperator(op, "'");
+            if (movesLine) {
                 moveLine(0, -m_state.leading);
-                prefix = "T*\n";
             }
         } else if (isOperator(op, "\"")) {
             need(3, op);
             m_state.wordSpacing = numberOf(m_operands[0]);
             m_state.charSpacing = numberOf(m_operands[1]);
-            moveLine(0, -m_state.leading);
             items = std::span(m_operands.data() + 2, 1);
-            prefix = m_operands[0].unparse() + " Tw " + m_operands[1].unparse() + " Tc T*\n";
+            prefix = m_operands[0].unparse() + " Tw " + m_operands[1].unparse() + " Tc ";
+            movesLine = true;
+            moveLine(0, -m_state.leading);
         } else {
             need(1, op);
             if (!m_operands[0].isArray()) {
@@ -856,6 +918,20 @@ private:
         if (m_state.font.isNull()) {
             throw PDFUnfilterableContent("text shown without a font");
         }
+        // Whether the written text matrix must first be brought to the
+        // content's.
+        bool placed = false;
+        if (movesLine) {
+            if (m_lineLagX != 0 || m_lineLagY != 0) {
+                prefix += writtenLineMove(0, -m_state.leading);
+                placed = true;
+            } else {
+                prefix += "T*\n";
+                placedAsWritten();
+            }
+        }
+        const double showX = m_showX;
+        const double showY = m_showY;
         if (!m_state.metrics) {
             m_state.metrics = metricsOf(m_context.fonts, m_state.font);
         }
@@ -890,8 +966,11 @@ private:
             const double ty = vertical ? advance : 0;
             textX = textX + tx * m11 + ty * m21;
             textY = textY + tx * m12 + ty * m22;
+            m_showX += tx;
+            m_showY += ty;
             moved = true;
         };
+        bool keptAny = false;
         const bool sizeless = size == 0 || scale == 0;
         const Affine userSpace(m_state.ctm);
         const Affine towardsUser = Affine(m_textMatrix) * userSpace;
@@ -958,6 +1037,7 @@ private:
                             pending = 0;
                         }
                         kept += glyph.code;
+                        keptAny = true;
                     }
                     move(advance);
                 }
@@ -971,17 +1051,43 @@ private:
         if (moved) {
             m_textMatrix = QTransform(m11, m12, m21, m22, textX, textY);
         }
-        if (!removedAny) {
+        if (m_context.survey) {
+            return;
+        }
+        if (removedAny) {
+            contentRemoved();
+        } else {
             textShown(false);
+        }
+        if (!keptAny) {
+            // Nothing of it is written (but what ' and " set): the written
+            // text matrix stays behind by the show's advance.
+            m_showLagX -= m_showX - showX;
+            m_showLagY -= m_showY - showY;
+            if (movesLine) {
+                m_result.content += prefix;
+            }
+            return;
+        }
+        if (!movesLine && (m_showLagX != 0 || m_showLagY != 0)) {
+            // To where the show starts, from the written line matrix.
+            prefix += contentNumberText(showX - m_lineLagX) + " " + contentNumberText(showY - m_lineLagY) + " Td\n";
+            m_lineLagX = showX;
+            m_lineLagY = showY;
+            m_showLagX = m_showLagY = 0;
+            placed = true;
+        }
+        const std::string font = writtenFont();
+        if (!removedAny && !placed) {
+            m_result.content += font;
             emitOriginal(op);
             return;
         }
-        contentRemoved();
         flushString();
         if (pending != 0) {
             array += contentNumberText(pending);
         }
-        m_result.content += prefix + "[" + array + "] TJ\n";
+        m_result.content += font + prefix + "[" + array + "] TJ\n";
     }
 
     // Gives `object` a new name in the category of the resources (copied
@@ -1143,6 +1249,15 @@ private:
     std::vector<size_t> m_pointsBeforeText;
     bool m_lastTextLost = false;
     bool m_inInlineImage = false;
+    // Text that keeps no glyph is not written (nor the Tf of a font that
+    // shows nothing else): the written text matrix then lags behind. In the
+    // line matrix's space: where the text matrix is from the line matrix
+    // (m_show), and how far the written line matrix (m_lineLag) and text
+    // matrix (m_showLag) are from the content's.
+    double m_showX = 0, m_showY = 0;
+    double m_lineLagX = 0, m_lineLagY = 0;
+    double m_showLagX = 0, m_showLagY = 0;
+    int m_fontStates = 0;
     // A BT was met: the text is placed by this content.
     bool m_textBegun = false;
     // A path was built since the text was last placed.

@@ -797,3 +797,110 @@ TEST_F(PDFExportRemovalRoutesTest, SmallLineSetJustUnderADeletedHeadingKeepsItsT
         }
     }
 }
+
+namespace {
+
+// The base fonts named anywhere in `file` (a file decompressed by qpdf).
+QStringList baseFonts(const QByteArray& file)
+{
+    static const QRegularExpression named(QStringLiteral("/BaseFont\\s*/([^\\s/<>\\[\\]()]+)"));
+    QStringList fonts;
+    for (auto match = named.globalMatch(QString::fromLatin1(file)); match.hasNext();)
+        fonts.append(match.next().captured(1));
+    fonts.removeDuplicates();
+    return fonts;
+}
+
+}  // namespace
+
+TEST_F(PDFExportRemovalRoutesTest, ADeletedLineTakesAFontNothingKeptShowsOutOfTheFile)
+{
+    // A pdfTeX page whose only typewriter line (an account number) is
+    // deleted: its subset, with the characters its /CharSet lists, and the
+    // Tf naming it must go. And a hand-made page whose only bold line goes.
+    {
+        SCOPED_TRACE("pdfTeX");
+        const QByteArray source = test::readBinaryFile(QStringLiteral(ZELVANE_TEST_PDF_DIR "/pdftex-account.pdf"));
+        ASSERT_TRUE(baseFonts(decompressed(source)).join(' ').contains(QStringLiteral("CMTT10")));
+        VectorDocument document = PDFCodec::importPDF(source, QStringLiteral("account"), std::nullopt);
+        QList<VectorElement*> lines = linesOf(document);
+        ASSERT_EQ(lines.size(), 3);
+        ASSERT_EQ(lines[1]->text()->text, QStringLiteral("ACCOUNT 4471-9920 XYZQ"));
+        deleteLine(document, lines[1]);
+
+        PDFCodec::PDFExportReport report;
+        const QByteArray pdf = PDFCodec::exportPDF(document, &report);
+        EXPECT_TRUE(report.rasterizedPages.isEmpty());
+        const QByteArray file = decompressed(pdf);
+        const QStringList fonts = baseFonts(file);
+        EXPECT_EQ(fonts.size(), 1) << fonts.join(' ').toStdString();
+        EXPECT_TRUE(fonts.join(' ').contains(QStringLiteral("CMR10"))) << fonts.join(' ').toStdString();
+        EXPECT_FALSE(file.contains("CMTT10"));
+        EXPECT_FALSE(file.contains("/F33"));
+        EXPECT_FALSE(file.contains("/four/hyphen/nine"));
+        const QString text = pdfToText(pdf);
+        EXPECT_FALSE(text.contains(QStringLiteral("4471"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("lists the account"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("other papers"))) << text.toStdString();
+    }
+    {
+        SCOPED_TRACE("hand-made");
+        const QByteArray source = test::makeRawTestPDF({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> "
+            ">> /Contents 4 0 R >>",
+            streamObject("BT /F1 12 Tf 20 150 Td (First plain line) Tj /F2 12 Tf 0 -20 Td (Bold Words) Tj "
+                         "/F1 12 Tf 0 -20 Td (Last plain line) Tj ET"),
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
+        });
+        const QList<PlacedWord> before = placedWords(source);
+        VectorDocument document = PDFCodec::importPDF(source, QStringLiteral("bold"), std::nullopt);
+        QList<VectorElement*> lines = linesOf(document);
+        ASSERT_EQ(lines.size(), 3);
+        ASSERT_EQ(lines[1]->text()->text, QStringLiteral("Bold Words"));
+        deleteLine(document, lines[1]);
+
+        PDFCodec::PDFExportReport report;
+        const QByteArray pdf = PDFCodec::exportPDF(document, &report);
+        EXPECT_TRUE(report.rasterizedPages.isEmpty());
+        const QByteArray file = decompressed(pdf);
+        EXPECT_EQ(baseFonts(file), QStringList{QStringLiteral("Helvetica")});
+        EXPECT_FALSE(file.contains("Helvetica-Bold"));
+        expectWordsInPlace(before, placedWords(pdf),
+                           {QStringLiteral("First"), QStringLiteral("plain"), QStringLiteral("Last")});
+        EXPECT_FALSE(pdfToText(pdf).contains(QStringLiteral("Bold")));
+    }
+    {
+        // A bold word inside a line redacted by hand: the text after it on
+        // the line, and the lines after it, stay where they were.
+        SCOPED_TRACE("redacted word");
+        const QByteArray source = test::makeRawTestPDF({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> "
+            ">> /Contents 4 0 R >>",
+            streamObject("BT /F1 12 Tf 20 TL 20 150 Td (Start ) Tj /F2 12 Tf (BOLD) Tj /F1 12 Tf ( after) Tj "
+                         "T* (Second line) Tj (Third line) ' ET"),
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
+        });
+        const QList<PlacedWord> before = placedWords(source);
+        const auto bold = std::find_if(before.begin(), before.end(), [](const PlacedWord& w) { return w.text == "BOLD"; });
+        ASSERT_NE(bold, before.end());
+        VectorDocument document = PDFCodec::importPDF(source, QStringLiteral("word"), std::nullopt);
+        const QRectF area = bold->box.adjusted(-0.5, -1, 0.5, 1);
+        document.pages[0].redactedPDFRects.append(VectorRect(area.x(), area.y(), area.width(), area.height()));
+
+        PDFCodec::PDFExportReport report;
+        const QByteArray pdf = PDFCodec::exportPDF(document, &report);
+        EXPECT_TRUE(report.rasterizedPages.isEmpty());
+        const QByteArray file = decompressed(pdf);
+        EXPECT_FALSE(file.contains("Helvetica-Bold"));
+        expectWordsInPlace(before, placedWords(pdf),
+                           {QStringLiteral("Start"), QStringLiteral("after"), QStringLiteral("Second"),
+                            QStringLiteral("Third")});
+        EXPECT_FALSE(pdfToText(pdf).contains(QStringLiteral("BOLD")));
+    }
+}
