@@ -27,13 +27,35 @@ constexpr double kRadius = 8;
 // Room around the bar for its shadow (radius 10, 4 points down).
 constexpr int kShadowMargin = 12;
 
+// The draft's field asks for the width of its text (or of its placeholder
+// while empty), between the bar's bounds: it grows as the user types.
+class DraftField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QLineEdit::sizeHint();
+        const QString shown = text().isEmpty() ? placeholderText() : text();
+        // Beyond the bounds the width is not needed: a long draft is not
+        // measured whole.
+        const QString measured = shown.left(InlineTextEditorBar::kFieldMaxWidth);
+        const QMargins margins = textMargins();
+        // Qt's own inset of a frameless line edit is 2 pixels a side; the
+        // cursor after the last letter takes a few more.
+        const int wanted = fontMetrics().horizontalAdvance(measured) + margins.left() + margins.right() + 2 * 2 + 4;
+        hint.setWidth(std::clamp(wanted, InlineTextEditorBar::kFieldMinWidth, InlineTextEditorBar::kFieldMaxWidth));
+        return hint;
+    }
+};
+
 }  // namespace
 
 InlineTextEditorBar::InlineTextEditorBar(AppModel& model, QWidget* parent)
     : QWidget(parent),
       m_model(model),
       m_chip(new Chip(QStringLiteral("TEXTE"), Theme::accent(), true, this)),
-      m_field(new QLineEdit(this)),
+      m_field(new DraftField(this)),
       m_apply(new TextButton(QString(), [this] { commitEdit(); }, this)),
       m_restore(new TextButton(QString(), [this] { restoreOriginalPDFText(); }, this)),
       m_close(new IconButton(QStringLiteral("xmark"), QString(),
@@ -60,6 +82,12 @@ InlineTextEditorBar::InlineTextEditorBar(AppModel& model, QWidget* parent)
                                           "color: %1; selection-background-color: %2; }")
                                .arg(Theme::text().name(), Theme::withOpacity(Theme::accent(), 0.45).name(QColor::HexArgb)));
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_draft = text; });
+    // Typed or set, the text asks for its width again.
+    connect(m_field, &QLineEdit::textChanged, this, [this] {
+        m_field->updateGeometry();
+        this->layout()->invalidate();
+        emit sizeWanted();
+    });
     connect(m_field, &QLineEdit::returnPressed, this, &InlineTextEditorBar::commitEdit);
     m_field->installEventFilter(this);
 

@@ -58,6 +58,11 @@ public:
     IconButton* closeButton() const { return m_close; }
     Chip* chip() const { return m_chip; }
 
+signals:
+    // The bar's wanted size changed with its text: whoever places it places
+    // it again.
+    void sizeWanted();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -74,6 +74,7 @@ SinglePageCanvas::SinglePageCanvas(AppModel& model, VectorSceneRenderCache& cach
         if (m_editorBar->isVisible())
             placeEditorBar();
     };
+    connect(m_editorBar, &InlineTextEditorBar::sizeWanted, this, replaceBar);
     connect(&m_model, &AppModel::zoomScaleChanged, this, replaceBar);
     connect(&m_model, &AppModel::panOffsetChanged, this, replaceBar);
     VectorController& controller = m_model.controller();

@@ -175,3 +175,34 @@ TEST_F(EditorBarTest, TheFieldKeepsItsWidthBoundsWithAHundredThousandCharacters)
     EXPECT_EQ(undoSteps(), steps + 1);
     EXPECT_TRUE(std::isfinite(element(id)->frame.width));
 }
+
+TEST_F(EditorBarTest, TheFieldGrowsWithItsTextBetweenItsBounds)
+{
+    const QUuid id = addText(QStringLiteral("Editable text"), {50, 100});
+    edit(id);
+    ASSERT_TRUE(barShown());
+    const int shortWidth = field().width();
+    EXPECT_EQ(shortWidth, InlineTextEditorBar::kFieldMinWidth);
+
+    field().setFocus();
+    QTest::keyClick(&field(), Qt::Key_End);
+    QTest::keyClicks(&field(), QStringLiteral(", checked and signed by the stage manager"));
+    QApplication::processEvents();
+    const int middleWidth = field().width();
+    EXPECT_GT(middleWidth, shortWidth);
+    EXPECT_LT(middleWidth, InlineTextEditorBar::kFieldMaxWidth);
+    // The whole line shows while it fits.
+    EXPECT_GE(field().width(), field().fontMetrics().horizontalAdvance(field().text()) + 16);
+
+    QTest::keyClicks(&field(), QStringLiteral(", then a long sentence that goes on well past the widest field"));
+    QApplication::processEvents();
+    EXPECT_EQ(field().width(), InlineTextEditorBar::kFieldMaxWidth);
+    EXPECT_LE(bar().geometry().right(), canvas().width());
+    EXPECT_GE(bar().geometry().left(), 0);
+
+    // Taken back, the line takes its width back.
+    QTest::keyClick(&field(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&field(), QStringLiteral("Short"));
+    QApplication::processEvents();
+    EXPECT_EQ(field().width(), InlineTextEditorBar::kFieldMinWidth);
+}
