@@ -879,3 +879,19 @@ TEST(PDFContentFilterTest, GlyphsInEveryDirectionGoUnderTheirOwnMasksOnly)
         }
     }
 }
+
+TEST(PDFContentFilterTest, AGlyphInTheSameBoxAsARemovedOneIsTheKeptCharacterOfThatBox)
+{
+    // An accent drawn over a letter, in the letter's box: the reader gives
+    // the letter to the removed line and the accent, in a box alike, to a
+    // kept one. The letter (first) takes the first box; the accent the box
+    // left to it.
+    const QByteArray pdf = pageWith("BT /F1 20 Tf 50 100 Td [(e) 600 (^)] TJ ET");
+    const QRectF box(50, 95, 12, 20);
+    const QLineF baseline(50, 100, 62, 100);
+    const PDFPrintedLine removed{baseline, 20, box, {{box, 0}}};
+    const PDFPrintedLine kept{baseline, 20, box, {{box, 1}}};
+    const PDFPageText text = textOf(filtered(pdf, {{0, {{box.adjusted(-1, -1, 1, 1), Qt::white, removed}}}}, {kept}));
+    EXPECT_FALSE(text.text.contains(QLatin1Char('e'))) << text.text.toStdString();
+    EXPECT_TRUE(text.text.contains(QLatin1Char('^'))) << text.text.toStdString();
+}

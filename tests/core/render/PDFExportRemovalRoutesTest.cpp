@@ -904,3 +904,39 @@ TEST_F(PDFExportRemovalRoutesTest, ADeletedLineTakesAFontNothingKeptShowsOutOfTh
         EXPECT_FALSE(pdfToText(pdf).contains(QStringLiteral("BOLD")));
     }
 }
+
+TEST_F(PDFExportRemovalRoutesTest, OfThreeIdenticalRowsWhoseBoxesOverlapOnlyTheMiddleOneGoes)
+{
+    // "Balance 0.00" three times, 9 points apart in a 12-point font: each
+    // row's glyph boxes reach into its neighbours'. The middle row, deleted
+    // or replaced, loses its words; the rows above and below keep theirs.
+    const QByteArray source = pageWith("BT /F1 12 Tf 20 150 Td (Balance 0.00) Tj ET "
+                                       "BT /F1 12 Tf 20 141 Td (Balance 0.00) Tj ET "
+                                       "BT /F1 12 Tf 20 132 Td (Balance 0.00) Tj ET");
+    const QList<PlacedWord> before = placedWords(source);
+    ASSERT_EQ(before.size(), 6);
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "deleted" : "replaced");
+        VectorDocument document = PDFCodec::importPDF(source, QStringLiteral("rows"), std::nullopt);
+        QList<VectorElement*> lines = linesOf(document);
+        ASSERT_EQ(lines.size(), 3);
+        if (deleted)
+            deleteLine(document, lines[1]);
+        else
+            lines[1]->text()->text = QStringLiteral("Paid");
+
+        PDFCodec::PDFExportReport report;
+        const QByteArray pdf = PDFCodec::exportPDF(document, &report);
+        EXPECT_TRUE(report.rasterizedPages.isEmpty());
+        const QList<PlacedWord> after = placedWords(pdf);
+        // Each word of the page as it was, read again at its place or not.
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const bool ofMiddle = std::abs(before[i].box.top() - before[2].box.top()) < 0.5;
+            const bool read = std::any_of(after.begin(), after.end(), [&](const PlacedWord& word) {
+                return word.text == before[i].text && std::abs(word.box.left() - before[i].box.left()) < 0.05
+                       && std::abs(word.box.top() - before[i].box.top()) < 0.05;
+            });
+            EXPECT_EQ(read, !ofMiddle) << before[i].text.toStdString() << " at " << before[i].box.top();
+        }
+    }
+}
