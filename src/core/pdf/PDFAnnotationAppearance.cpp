@@ -658,6 +658,109 @@ std::optional<PDFAnnotationAppearance> markupAppearance(QPDF& pdf, QPDFAnnotatio
 
 }  // namespace
 
+std::string fieldFrame(QPDFObjectHandle widget, double width, double height, double* border)
+{
+    *border = 0;
+    std::string content;
+    QPDFObjectHandle characteristics = widget.getKey("/MK");
+    const auto colour = [&](const char* key, bool stroke) {
+        return colourOperators(characteristics.isDictionary() ? characteristics.getKey(key) : QPDFObjectHandle::newNull(),
+                               stroke);
+    };
+    if (const std::string background = colour("/BG", false); !background.empty()) {
+        content += "q " + background + " 0 0 " + number(width) + " " + number(height) + " re f Q\n";
+    }
+    if (!widget.getKey("/BS").isDictionary() && !widget.getKey("/Border").isArray()) {
+        return content;
+    }
+    const std::string line = colour("/BC", true);
+    const Border style = borderOf(widget);
+    if (line.empty() || !(style.width > 0)) {
+        return content;
+    }
+    *border = style.width;
+    content += "q " + line + " " + lineStyle(style) + number(style.width / 2) + " " + number(style.width / 2) + " "
+               + number(width - style.width) + " " + number(height - style.width) + " re S Q\n";
+    return content;
+}
+
+QPDFObjectHandle madeTextFieldAppearance(QPDF& pdf, QPDFObjectHandle widget, const std::string& defaultAppearance,
+                                         QPDFObjectHandle resources, const QString& value, int comb)
+{
+    try {
+        QPDFObjectHandle rectangle = widget.getKey("/Rect");
+        if (!rectangle.isRectangle()) {
+            return QPDFObjectHandle::newNull();
+        }
+        const QPDFObjectHandle::Rectangle rect = rectangle.getArrayAsRectangle();
+        const double width = std::abs(rect.urx - rect.llx);
+        const double height = std::abs(rect.ury - rect.lly);
+        if (!(width > 0) || !(height > 0)) {
+            return QPDFObjectHandle::newNull();
+        }
+        const DefaultAppearance da = readDefaultAppearance(defaultAppearance);
+        QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+        QPDFObjectHandle font = fonts.isDictionary() && !da.fontName.empty() ? fonts.getKey(da.fontName)
+                                                                              : QPDFObjectHandle::newNull();
+        if (!font.isDictionary()) {
+            return QPDFObjectHandle::newNull();
+        }
+        const PDFFontMetrics metrics(font);
+        double border = 0;
+        std::string content = fieldFrame(widget, width, height, &border);
+        std::string bytes = winAnsiBytes(value);
+        bytes.erase(std::remove(bytes.begin(), bytes.end(), '\n'), bytes.end());
+        const std::vector<PDFGlyph> glyphs = metrics.glyphs(bytes);
+        QPDFObjectHandle quadding = widget.getKey("/Q");
+        const long long alignment = quadding.isInteger() ? quadding.getIntValue() : 0;
+        double size = da.fontSize;
+        content += "/Tx BMC\nq BT " + da.colourOperands + " " + da.colourOperator + "\n";
+        if (comb > 0) {
+            const double cell = (width - 2 * border) / comb;
+            if (!(size > 0)) {
+                size = std::floor(std::min(height - 2 * border, cell));
+            }
+            const size_t count = std::min(glyphs.size(), size_t(comb));
+            double x = alignment == 1 ? border + cell * double(comb - qsizetype(count)) / 2
+                       : alignment == 2 ? border + cell * double(comb - qsizetype(count))
+                                        : border;
+            const double y = 0.5 * height - 0.4 * size;
+            content += da.fontName + " " + number(size) + " Tf\n";
+            double previous = 0;
+            for (size_t i = 0; i < count; ++i) {
+                const double at = x + (cell - glyphs[i].advance * size) / 2;
+                content += number(at - previous) + " " + number(i == 0 ? y : 0) + " Td "
+                           + QPDFObjectHandle::newString(glyphs[i].code).unparse() + " Tj\n";
+                previous = at;
+                x += cell;
+            }
+        } else {
+            double advance = 0;
+            for (const PDFGlyph& glyph : glyphs) {
+                advance += glyph.advance;
+            }
+            if (!(size > 0)) {
+                size = height - 2 * border;
+                if (advance > 0) {
+                    size = std::min(size, (width - 4 - 2 * border) / advance);
+                }
+                size = std::max(1.0, std::floor(size));
+            }
+            const double textWidth = advance * size;
+            const double x = alignment == 1 ? (width - textWidth) / 2
+                             : alignment == 2 ? width - border - 2 - textWidth
+                                              : border + 2;
+            const double y = 0.5 * height - 0.4 * size;
+            content += da.fontName + " " + number(size) + " Tf\n" + number(x) + " " + number(y) + " Td "
+                       + QPDFObjectHandle::newString(bytes).unparse() + " Tj\n";
+        }
+        content += "ET Q\nEMC\n";
+        return newForm(pdf, content, QRectF(0, 0, width, height), resources);
+    } catch (const std::exception&) {
+        return QPDFObjectHandle::newNull();
+    }
+}
+
 std::optional<PDFAnnotationAppearance> madeAnnotationAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation)
 {
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QString>
 
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
@@ -35,5 +36,20 @@ std::string colourOperators(QPDFObjectHandle components, bool stroke);
 // (stamps and file attachments among them), for those with an appearance,
 // or when the annotation cannot be read. Never throws.
 std::optional<PDFAnnotationAppearance> madeAnnotationAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation);
+
+// The frame poppler draws of a form field's widget for display: filled
+// with /MK's /BG, and bordered in /MK's /BC only when the widget has a /BS or
+// /Border of its own. `border` is set to the width of the border drawn (0
+// when none is).
+std::string fieldFrame(QPDFObjectHandle widget, double width, double height, double* border);
+
+// The normal appearance poppler makes for display of a one-line text field
+// (`value` in `defaultAppearance`, its font taken from `resources`): its
+// frame, then the value at two points past the border, its baseline 0.4 of
+// the font size under the middle, a font size of 0 fitting the box; a comb
+// field (`comb` cells) sets one character, centred, in each cell. Null when
+// the font cannot be measured. Never throws.
+QPDFObjectHandle madeTextFieldAppearance(QPDF& pdf, QPDFObjectHandle widget, const std::string& defaultAppearance,
+                                         QPDFObjectHandle resources, const QString& value, int comb);
 
 }  // namespace zelvane

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <set>
 #include <vector>
 #include <memory>
 #include <string>
@@ -55,27 +56,9 @@ void makeButtonAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation, QPD
     if (width <= 0 || height <= 0) {
         return;
     }
-    std::string content;
-    QPDFObjectHandle characteristics = widget.getKey("/MK");
-    const auto colour = [&](const char* key, bool stroke) {
-        return colourOperators(characteristics.isDictionary() ? characteristics.getKey(key) : QPDFObjectHandle::newNull(),
-                               stroke);
-    };
     double border = 0;
-    if (const std::string background = colour("/BG", false); !background.empty()) {
-        content += "q " + background + " 0 0 " + number(width) + " " + number(height) + " re f Q\n";
-    }
-    if (const std::string line = colour("/BC", true); !line.empty()) {
-        border = 1;
-        QPDFObjectHandle style = widget.getKey("/BS");
-        if (style.isDictionary() && style.getKey("/W").isNumber()) {
-            border = std::max(0.0, style.getKey("/W").getNumericValue());
-        }
-        if (border > 0) {
-            content += "q " + line + " " + number(border) + " w " + number(border / 2) + " " + number(border / 2) + " "
-                       + number(width - border) + " " + number(height - border) + " re S Q\n";
-        }
-    }
+    std::string content = fieldFrame(widget, width, height, &border);
+    QPDFObjectHandle characteristics = widget.getKey("/MK");
     const std::string state = annotation.getAppearanceState();
     if (!state.empty() && state != "/Off") {
         QPDFObjectHandle caption =
@@ -97,12 +80,14 @@ void makeButtonAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation, QPD
         for (const char c : text) {
             advance += widths ? widths->at(static_cast<unsigned char>(c)) : 0.8;
         }
-        const double room = std::max(1.0, height - 4 * border);
+        // A size of 0 fits the box inside its border, and the caption
+        // two points in from it on either side, in whole points.
         if (size <= 0) {
-            size = room;
-            if (advance > 0 && advance * size > width - 4 * border) {
-                size = std::max(1.0, (width - 4 * border) / advance);
+            size = height - 2 * border;
+            if (advance > 0) {
+                size = std::min(size, (width - 4 - 2 * border) / advance);
             }
+            size = std::max(1.0, std::floor(size));
         }
         const double x = (width - advance * size) / 2;
         const double y = 0.5 * height - 0.4 * size;
@@ -129,8 +114,18 @@ void makeButtonAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation, QPD
     widget.replaceKey("/AP", appearances);
 }
 
+// Puts `stream` as the widget's one normal appearance.
+void setNormalAppearance(QPDFObjectHandle widget, QPDFObjectHandle stream)
+{
+    QPDFObjectHandle appearances = QPDFObjectHandle::newDictionary();
+    appearances.replaceKey("/N", stream);
+    widget.replaceKey("/AP", appearances);
+    widget.removeKey("/AS");
+}
+
 // Makes the appearance of a field's widget from its value, where a reader
-// showing the page would make one.
+// showing the page would make one. A signature made for display shows only
+// its frame.
 void makeFieldAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation, bool formNeeds)
 {
     QPDFObjectHandle widget = annotation.getObjectHandle();
@@ -144,11 +139,48 @@ void makeFieldAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation, bool
         makeButtonAppearance(pdf, annotation, field);
         return;
     }
+    if (type == "/Sig") {
+        const QPDFObjectHandle::Rectangle rect = annotation.getRect();
+        const double width = std::abs(rect.urx - rect.llx);
+        const double height = std::abs(rect.ury - rect.lly);
+        double border = 0;
+        QPDFObjectHandle frame = QPDFObjectHandle::newStream(&pdf, fieldFrame(widget, width, height, &border));
+        QPDFObjectHandle dict = frame.getDict();
+        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+        dict.replaceKey("/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, width, height)));
+        setNormalAppearance(widget, frame);
+        return;
+    }
     if (type != "/Tx" && type != "/Ch") {
         return;
     }
     if (!hasAppearance && field.getValue().isNull()) {
         return;  // nothing to show
+    }
+    constexpr int multiline = 1 << 12;
+    constexpr int combed = 1 << 24;
+    if (type == "/Tx" && (field.getFlags() & multiline) == 0) {
+        // One line, as poppler lays it out.
+        int comb = 0;
+        if ((field.getFlags() & combed) != 0) {
+            QPDFObjectHandle length = field.getInheritableFieldValue("/MaxLen");
+            comb = length.isInteger() && length.getIntValue() > 0 && length.getIntValue() < 10000
+                       ? int(length.getIntValue())
+                       : 0;
+        }
+        QPDFObjectHandle form = pdf.getRoot().getKey("/AcroForm");
+        QPDFObjectHandle resources = widget.getKey("/DR");
+        if (!resources.isDictionary()) {
+            resources = form.isDictionary() ? form.getKey("/DR") : QPDFObjectHandle::newNull();
+        }
+        QPDFObjectHandle made = madeTextFieldAppearance(
+            pdf, widget, field.getDefaultAppearance(), resources,
+            QString::fromStdString(field.getValueAsString()), comb);
+        if (made.isStream()) {
+            setNormalAppearance(widget, made);
+            return;
+        }
     }
     field.generateAppearance(annotation);
     // The value is written into the appearance by a filter that applies
@@ -160,6 +192,40 @@ void makeFieldAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation, bool
         appearance.replaceStreamData(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()),
                                      QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     }
+}
+
+// Which normal appearance poppler shows: the one stream, or of a
+// dictionary of them the state /AS names, else its one state, else /Off.
+// The state is set as /AS for the drawing to find. False when that state
+// is not there (a stream with no /N at all is not such a case).
+bool findShownAppearance(QPDFObjectHandle annotation)
+{
+    QPDFObjectHandle appearances = annotation.getKey("/AP");
+    if (!appearances.isDictionary()) {
+        return true;
+    }
+    QPDFObjectHandle normal = appearances.getKey("/N");
+    if (normal.isStream() || normal.isNull()) {
+        if (normal.isStream()) {
+            // A single normal appearance is drawn whatever state is named.
+            annotation.removeKey("/AS");
+        }
+        return true;
+    }
+    if (!normal.isDictionary()) {
+        return false;
+    }
+    std::string state = "/Off";
+    if (QPDFObjectHandle named = annotation.getKey("/AS"); named.isName()) {
+        state = named.getName();
+    } else if (const std::set<std::string> states = normal.getKeys(); states.size() == 1) {
+        state = *states.begin();
+    }
+    if (!normal.getKey(state).isStream()) {
+        return false;
+    }
+    annotation.replaceKey("/AS", QPDFObjectHandle::newName(state));
+    return true;
 }
 
 }  // namespace
@@ -195,6 +261,15 @@ QPDFObjectHandle formWithAnnotations(QPDF& pdf, QPDFPageObjectHelper& page, QPDF
             if (subtype == "/Link" || subtype == "/Popup") {
                 continue;
             }
+            if (!findShownAppearance(dictionary)) {
+                // A signature poppler then hides; anything else gets its
+                // appearance made anew, as poppler makes it.
+                if (subtype == "/Widget" && QPDFFormFieldObjectHelper(dictionary).getFieldType() == "/Sig"
+                    && !formNeeds) {
+                    continue;
+                }
+                dictionary.removeKey("/AP");
+            }
             if (subtype == "/Widget") {
                 try {
                     makeFieldAppearance(pdf, annotation, formNeeds);
@@ -214,13 +289,6 @@ QPDFObjectHandle formWithAnnotations(QPDF& pdf, QPDFPageObjectHelper& page, QPDF
                 drawing = "q 1 0 0 1 " + number(made->origin.x()) + " " + number(made->origin.y()) + " cm " + name
                           + " Do Q";
             } else {
-                // A single normal appearance is what readers draw, whatever
-                // appearance state the annotation names.
-                QPDFObjectHandle appearances = dictionary.getKey("/AP");
-                if (appearances.isDictionary() && appearances.getKey("/N").isStream()
-                    && dictionary.hasKey("/AS")) {
-                    dictionary.removeKey("/AS");
-                }
                 drawing = annotation.getPageContentForAppearance(name, 0, 0, an_hidden | an_no_view);
                 if (drawing.empty()) {
                     continue;

@@ -623,3 +623,89 @@ TEST_F(PDFExportPageContentTest, ACropBoxSmallerThanTheMediaBoxKeepsTheInkOutsid
         EXPECT_LT(test::strongShare(exported, shown, QRectF(0, 0, 299, 199), 1), 0.002) << boxes.toStdString();
     }
 }
+
+TEST_F(PDFExportPageContentTest, FieldsMadeForDisplayLookAsPopplerDrawsThem)
+{
+    // A form that asks for appearances to be made: a ticked box bordered
+    // only by its /MK, one bordered by its /BS, a text field without an
+    // appearance on a tinted background, a comb field of four cells and a
+    // signature whose own appearance gives way to its frame.
+    const QByteArray file = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R] /NeedAppearances true "
+        "/DR << /Font << /Helv 4 0 R >> >> /DA (/Helv 0 Tf 0 g) >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Annots [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (a) /V /Yes /AS /Yes /Rect [30 200 54 224] /F 4 /P 3 0 R "
+        "/MK << /BC [0 0 0] /BG [1 1 1] >> /AP << /N << /Yes 10 0 R /Off 11 0 R >> >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (b) /V /Yes /AS /Yes /Rect [80 200 104 224] /F 4 /P 3 0 R "
+        "/MK << /BC [0 0 1] >> /BS << /W 2 >> /AP << /N << /Yes 10 0 R /Off 11 0 R >> >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Jane Q. Doe) /DA (/Helv 12 Tf 0 0 0.6 rg) "
+        "/Rect [30 120 230 150] /F 4 /P 3 0 R /MK << /BC [0 0 0] /BG [0.9 0.9 1] >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (code) /Ff 16777216 /MaxLen 4 /V (8888) /DA (/Helv 16 Tf 0 g) "
+        "/Rect [30 40 130 64] /F 4 /P 3 0 R /MK << /BC [0 0 0] >> /BS << /W 1 >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Sig /T (sig) /Rect [220 190 380 250] /F 4 /P 3 0 R "
+        "/MK << /BG [1 1 0] >> /AP << /N 12 0 R >> >>",
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 24 24]", "0 0 1 rg 4 4 16 16 re f"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 24 24]", "1 0 0 rg 4 4 16 16 re f"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 160 60] /Resources << /Font << /F1 4 0 R >> >>",
+               "1 0 0 RG 2 w 5 8 m 155 8 l S BT /F1 14 Tf 1 0 0 rg 8 20 Td (Signed by Jane) Tj ET"),
+    });
+    VectorDocument document = PDFCodec::importPDF(file, QStringLiteral("fields"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    const QByteArray pdf = PDFCodec::exportPDF(document);
+    const QString text = pdfToText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Jane Q. Doe"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("8 8 8 8"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Signed"))) << text.toStdString();
+    const QImage shown = test::exportedPicture(document.pages[0], 1);
+    const QImage exported = exportedPage(pdf, 0, QSize(400, 300));
+    // Each field's box, in page space (y down), then the whole page.
+    const QList<QRectF> boxes = {QRectF(28, 74, 28, 28), QRectF(78, 74, 28, 28), QRectF(28, 148, 204, 34),
+                                 QRectF(28, 234, 104, 28), QRectF(218, 48, 164, 64)};
+    for (const QRectF& box : boxes) {
+        EXPECT_LT(test::strongShare(exported, shown, box, 1), 0.01) << box.x() << "," << box.y();
+    }
+    EXPECT_LT(test::strongShare(exported, shown, QRectF(0, 0, 399, 299), 1), 0.001);
+    // The signature's frame is its background alone.
+    EXPECT_EQ(shown.pixelColor(300, 80), QColor(255, 255, 0));
+    EXPECT_EQ(exported.pixelColor(300, 80), QColor(255, 255, 0));
+}
+
+TEST_F(PDFExportPageContentTest, AppearanceStatesPopplerDoesNotFindAreExportedAsItShowsThem)
+{
+    // Free-text notes whose appearance dictionary lacks the state /AS
+    // names, or has one state and no /AS, and a signature whose /AS names a
+    // state its appearances lack.
+    const QByteArray file = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [7 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Annots [5 0 R 6 0 R 7 0 R] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Annot /Subtype /FreeText /Rect [20 200 220 240] /Contents (Missing state) "
+        "/DA (/Helv 12 Tf 0 0 1 rg) /F 4 /AS /On /AP << /N << /Other 8 0 R >> >> >>",
+        "<< /Type /Annot /Subtype /FreeText /Rect [20 120 220 160] /Contents (One state) /DA (/Helv 12 Tf 0 g) "
+        "/F 4 /AP << /N << /Only 8 0 R >> >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Sig /T (sig) /Rect [240 120 390 160] /F 4 /P 3 0 R /AS /Signed "
+        "/AP << /N << /Other 9 0 R >> >> >>",
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 200 40] /Resources << /Font << /F1 4 0 R >> >>",
+               "BT /F1 14 Tf 0 0.4 0 rg 5 12 Td (Own appearance) Tj ET"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 150 40] /Resources << /Font << /F1 4 0 R >> >>",
+               "BT /F1 14 Tf 1 0 0 rg 5 12 Td (Signed by Jane) Tj ET"),
+    });
+    VectorDocument document = PDFCodec::importPDF(file, QStringLiteral("states"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    const QByteArray pdf = PDFCodec::exportPDF(document);
+    const QString text = pdfToText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Missing state"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Own appearance"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Signed"))) << text.toStdString();
+    const QImage shown = test::exportedPicture(document.pages[0], 1);
+    const QImage exported = exportedPage(pdf, 0, QSize(400, 300));
+    for (const QRectF& box : {QRectF(18, 58, 204, 44), QRectF(18, 138, 204, 44), QRectF(238, 138, 154, 44)})
+        EXPECT_LT(test::strongShare(exported, shown, box, 1), 0.01) << box.x() << "," << box.y();
+    EXPECT_LT(test::strongShare(exported, shown, QRectF(0, 0, 399, 299), 1), 0.001);
+    EXPECT_GT(inkedPixels(exported, QRect(18, 58, 204, 44)), 50);
+    EXPECT_GT(inkedPixels(exported, QRect(18, 138, 204, 44)), 50);
+    EXPECT_EQ(inkedPixels(exported, QRect(238, 138, 154, 44)), 0);
+}
