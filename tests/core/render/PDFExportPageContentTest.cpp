@@ -709,3 +709,29 @@ TEST_F(PDFExportPageContentTest, AppearanceStatesPopplerDoesNotFindAreExportedAs
     EXPECT_GT(inkedPixels(exported, QRect(18, 138, 204, 44)), 50);
     EXPECT_EQ(inkedPixels(exported, QRect(238, 138, 154, 44)), 0);
 }
+
+TEST_F(PDFExportPageContentTest, NoteIconsSitTopLeftAndUnviewedCommentsStayOut)
+{
+    // A print-only square without an appearance, and a note whose
+    // rectangle is far larger than its icon.
+    const QByteArray file = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Annots [4 0 R 5 0 R] >>",
+        "<< /Type /Annot /Subtype /Square /Rect [20 20 180 120] /C [1 0 0] /IC [0 0 1] /BS << /W 3 >> /F 36 >>",
+        "<< /Type /Annot /Subtype /Text /Rect [200 40 380 280] /Contents (Icon note) /C [1 1 0] /F 4 >>",
+    });
+    VectorDocument document = PDFCodec::importPDF(file, QStringLiteral("notes"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    const QImage shown = test::exportedPicture(document.pages[0], 1);
+    const QImage exported = exportedPage(PDFCodec::exportPDF(document), 0, QSize(400, 300));
+    for (const QImage* picture : {&shown, &exported}) {
+        // Nothing of the square, the icon's yellow at the top left of its
+        // rectangle and nowhere below.
+        EXPECT_EQ(picture->pixelColor(100, 230), QColor(Qt::white));
+        const QColor icon = picture->pixelColor(221, 24);
+        EXPECT_TRUE(icon.red() > 240 && icon.green() > 240 && icon.blue() < 30) << icon.name().toStdString();
+        EXPECT_EQ(picture->pixelColor(221, 264), QColor(Qt::white));
+    }
+    EXPECT_LT(test::strongShare(exported, shown, QRectF(0, 0, 399, 299), 1), 0.001);
+}
