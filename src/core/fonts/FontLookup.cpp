@@ -292,4 +292,97 @@ bool hasCharacters(const QRawFont& face, const QString& text)
     return true;
 }
 
+namespace {
+
+// Where the TrueType program keeps each glyph's outline, read from its
+// 'loca' table; nothing for other programs or unreadable tables.
+class GlyphLocations {
+public:
+    explicit GlyphLocations(const QRawFont& face)
+    {
+        const QByteArray head = face.fontTable("head");
+        m_loca = face.fontTable("loca");
+        m_glyfSize = face.fontTable("glyf").size();
+        if (head.size() < 54 || m_loca.isEmpty())
+            m_loca.clear();
+        else
+            m_width = (uchar(head[50]) != 0 || uchar(head[51]) != 0) ? 4 : 2;
+    }
+
+    enum class Stretch { unknown, empty, inside, outside };
+
+    Stretch of(quint32 glyph) const
+    {
+        if (m_loca.isEmpty() || qsizetype(glyph + 2) * m_width > m_loca.size())
+            return Stretch::unknown;
+        const quint64 start = offset(glyph);
+        const quint64 end = offset(glyph + 1);
+        if (start > quint64(m_glyfSize) || end > quint64(m_glyfSize))
+            return Stretch::outside;
+        return end <= start ? Stretch::empty : Stretch::inside;
+    }
+
+private:
+    quint64 offset(quint32 glyph) const
+    {
+        const auto* at = reinterpret_cast<const uchar*>(m_loca.constData()) + qsizetype(glyph) * m_width;
+        return m_width == 4 ? (quint64(at[0]) << 24 | quint64(at[1]) << 16 | quint64(at[2]) << 8 | at[3])
+                            : (quint64(at[0]) << 8 | at[1]) * 2;
+    }
+
+    QByteArray m_loca;
+    qsizetype m_glyfSize = 0;
+    qsizetype m_width = 2;
+};
+
+bool showsInk(QChar c)
+{
+    return c.isPrint() && !c.isSpace() && c.category() != QChar::Other_Format;
+}
+
+}  // namespace
+
+bool drawsGlyphsOf(const QRawFont& face, const QString& characters)
+{
+    if (!face.isValid())
+        return false;
+    QString inked;
+    for (const QChar c : characters) {
+        if (showsInk(c))
+            inked.append(c);
+    }
+    if (inked.isEmpty())
+        return true;
+    const GlyphLocations locations(face);
+    QSet<quint32> asked;
+    for (const quint32 glyph : face.glyphIndexesForString(inked)) {
+        if (glyph == 0 || asked.contains(glyph))
+            continue;
+        if (asked.size() >= 512)
+            break;
+        asked.insert(glyph);
+        switch (locations.of(glyph)) {
+        case GlyphLocations::Stretch::empty:
+            continue;
+        case GlyphLocations::Stretch::outside:
+            return false;
+        case GlyphLocations::Stretch::inside:
+        case GlyphLocations::Stretch::unknown:
+            break;
+        }
+        if (!face.pathForGlyph(glyph).isEmpty())
+            continue;
+        const QImage picture = face.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
+        bool any = false;
+        for (int y = 0; y < picture.height() && !any; ++y) {
+            const uchar* row = picture.constScanLine(y);
+            for (qsizetype x = 0; x < picture.bytesPerLine() && !any; ++x)
+                any = row[x] != 0;
+        }
+        if (!any)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace zelvane::fonts

@@ -87,4 +87,13 @@ QString postScriptNameOf(const QRawFont& font);
 // The face has a glyph for every UTF-16 unit of `text` (false for an empty text).
 bool hasCharacters(const QRawFont& face, const QString& text);
 
+// The face draws the glyphs its character map gives for the characters of
+// `characters` that show ink (printable and not blank): each has an outline,
+// or a picture in a face of pictures. A glyph the program itself leaves
+// empty (a TrueType glyph of no length) is not held against it; one whose
+// outline lies outside the program (a 'loca' offset past the end of 'glyf')
+// or that FreeType cannot load is. Characters without a glyph are not asked,
+// and of the others at most the first 512 glyphs are.
+bool drawsGlyphsOf(const QRawFont& face, const QString& characters);
+
 }  // namespace zelvane::fonts

@@ -219,7 +219,12 @@ void PDFEmbeddedFontRegistry::registerFonts(const QByteArray& pdfData)
         }
         if (!map.empty())
             bytes = patchTrueTypeCmapIfNeeded(bytes, map, entry.subtype == QLatin1String("Type0"));
-        if (const std::optional<RegisteredFace> face = loadFace(bytes, key, entry.fontStreamExt, false, {})) {
+        // The characters the PDF shows in the font are those its glyphs must draw.
+        QString shown;
+        for (const auto& [unicode, code] : map)
+            shown.append(QChar(char16_t(unicode)));
+        if (const std::optional<RegisteredFace> face =
+                loadFace(bytes, key, entry.fontStreamExt, false, {}, shown)) {
             const std::lock_guard<std::mutex> locker(m_lock);
             enterFace(*face, key, false);
             m_registeredPrograms.insert(program, *face);
@@ -272,7 +277,7 @@ bool PDFEmbeddedFontRegistry::loadFromLocalDiskCache(const QString& cleanPSName)
 bool PDFEmbeddedFontRegistry::registerFontBinary(const QByteArray& bytes, const QString& cleanPSName,
                                                  const QString& ext, bool isComplete, const QString& existingPath)
 {
-    const std::optional<RegisteredFace> face = loadFace(bytes, cleanPSName, ext, isComplete, existingPath);
+    const std::optional<RegisteredFace> face = loadFace(bytes, cleanPSName, ext, isComplete, existingPath, {});
     if (!face)
         return false;
     const std::lock_guard<std::mutex> locker(m_lock);
@@ -282,13 +287,22 @@ bool PDFEmbeddedFontRegistry::registerFontBinary(const QByteArray& bytes, const 
 
 std::optional<PDFEmbeddedFontRegistry::RegisteredFace> PDFEmbeddedFontRegistry::loadFace(
     const QByteArray& bytes, const QString& cleanPSName, const QString& ext, bool isComplete,
-    const QString& existingPath)
+    const QString& existingPath, const QString& shownCharacters)
 {
     if (!fonts::hasFontSupport() || bytes.isEmpty() || bytes.size() > kMaxFontProgramBytes)
         return std::nullopt;
     QRawFont raw;
     raw.loadFromData(bytes, 12, QFont::PreferNoHinting);
     if (!raw.isValid())
+        return std::nullopt;
+    // A program FreeType reads but cannot draw with (its glyphs' outlines
+    // lost, damaged or pointing past their table) would show nothing of the
+    // text set in it: it is not registered, and the text falls back to
+    // installed faces. Programs that draw no outline on purpose (the
+    // invisible text of scans) are kept.
+    const bool withoutOutlines = fonts::drawsNoOutlines(raw);
+    if (!withoutOutlines
+        && !fonts::drawsGlyphsOf(raw, shownCharacters.isEmpty() ? completenessProbe() : shownCharacters))
         return std::nullopt;
 
     QString path = existingPath;
@@ -320,7 +334,7 @@ std::optional<PDFEmbeddedFontRegistry::RegisteredFace> PDFEmbeddedFontRegistry::
         face.complementFamilies = complementFamilies(face.postScriptName.isEmpty() ? cleanPSName : face.postScriptName,
                                                      face.designFamily);
     fonts::forgetInstalledFaces();
-    face.withoutOutlines = fonts::drawsNoOutlines(raw);
+    face.withoutOutlines = withoutOutlines;
     return face;
 }
 

@@ -158,9 +158,12 @@ private:
 
     QFont fontForFace(const RegisteredFace& face, double size) const;
     // The program written to its folder (unless `existingPath` is given) and
-    // handed to Qt; nothing when Qt cannot read it.
+    // handed to Qt; nothing when Qt cannot read it or cannot draw its glyphs
+    // for `shownCharacters` (the characters the PDF shows in it; the letters
+    // and digits of the completeness test when empty).
     std::optional<RegisteredFace> loadFace(const QByteArray& bytes, const QString& cleanPSName, const QString& ext,
-                                           bool isComplete, const QString& existingPath);
+                                           bool isComplete, const QString& existingPath,
+                                           const QString& shownCharacters);
     // Enters the face's names; called with the lock held.
     void enterFace(const RegisteredFace& face, const QString& cleanPSName, bool isComplete);
 

@@ -9,6 +9,7 @@
 #include "core/support/TestPDF.h"
 #include "export/PDFExport.h"
 #include "fonts/PDFEmbeddedFontRegistry.h"
+#include "fonts/TextFonts.h"
 #include "operations/VectorOperations.h"
 #include "pdf/PDFDocument.h"
 #include "pdf/PDFImport.h"
@@ -135,6 +136,49 @@ VectorDocument editedManual(const QString& special)
 }
 
 class PDFExportTextTest : public test::FontTestBase {};
+
+// One page with "Hello" set in an embedded TrueType program under
+// `baseFont` (WinAnsi codes, with a ToUnicode map) above a line in Helvetica.
+QByteArray helloPDF(const QByteArray& program, const QByteArray& baseFont)
+{
+    const QByteArray content = "BT /F1 24 Tf 30 100 Td (Hello) Tj ET\n"
+                               "BT /F2 14 Tf 30 60 Td (A second line stays as it is) Tj ET";
+    const QByteArray toUnicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def /CMapType 2 def\n"
+        "1 begincodespacerange <00> <FF> endcodespacerange\n1 beginbfrange <20> <7E> <0020> endbfrange\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const auto stream = [](const QByteArray& data, const QByteArray& keys = {}) {
+        return "<< /Length " + QByteArray::number(data.size()) + keys + " >>\nstream\n" + data + "\nendstream";
+    };
+    return test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 160] /Resources << /Font << /F1 5 0 R /F2 8 0 R >> >> "
+        "/Contents 4 0 R >>",
+        stream(content),
+        "<< /Type /Font /Subtype /TrueType /BaseFont /" + baseFont + " /FirstChar 32 /LastChar 126 /Widths ["
+            + QByteArray(" 556").repeated(95) + "] /Encoding /WinAnsiEncoding /ToUnicode 9 0 R /FontDescriptor 6 0 R >>",
+        "<< /Type /FontDescriptor /FontName /" + baseFont + " /Flags 32 /FontBBox [-200 -300 1200 1000] "
+            "/ItalicAngle 0 /Ascent 900 /Descent -210 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+        stream(program, " /Length1 " + QByteArray::number(program.size())),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        stream(toUnicode),
+    });
+}
+
+// Pixels darker than mid-grey inside `area` (page points) of a picture at `scale`.
+int darkPixels(const QImage& picture, const QRectF& area, double scale)
+{
+    const QRect pixels = QRect(QPoint(int(area.left() * scale), int(area.top() * scale)),
+                               QPoint(int(area.right() * scale), int(area.bottom() * scale)))
+                         & picture.rect();
+    int dark = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            dark += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    return dark;
+}
 
 }  // namespace
 
@@ -367,5 +411,72 @@ TEST_F(PDFExportTextTest, TextAndAStampReadBackAsOneElementALine)
             for (const VectorElement& element : again.pages.front().elements)
                 EXPECT_EQ(normalizedQuarterTurn(qint64(element.rotationDegrees)), 90 * turns) << turns;
         }
+    }
+}
+
+TEST_F(PDFExportTextTest, ALineInAProgramThatCannotDrawItsGlyphsIsDrawnInAnInstalledFace)
+{
+    // A TrueType program whose 'loca' sends every glyph past the end of
+    // 'glyf': FreeType reads the program but draws nothing with it (nor
+    // does poppler). Beside it, the same program intact.
+    const QString replacement = QStringLiteral("Hello Été çà");
+    const auto programNamed = [&](const QString& family, const QString& postScriptName) {
+        test::TestFontOptions options;
+        options.family = family;
+        options.postScriptName = postScriptName;
+        options.characters = replacement;
+        return test::makeTestFont(test::liberationSansRegular(), options);
+    };
+    const QByteArray intact = programNamed(QStringLiteral("Zelvane Loca Kept"), QStringLiteral("ZelvaneLocaKept-Regular"));
+    QByteArray program = programNamed(QStringLiteral("Zelvane Loca Lost"), QStringLiteral("ZelvaneLocaLost-Regular"));
+    const QByteArray head = tableOf(program, "head");
+    QByteArray loca = tableOf(program, "loca");
+    const qsizetype glyf = tableOf(program, "glyf").size();
+    ASSERT_GE(head.size(), 54);
+    ASSERT_GT(glyf, 0);
+    const bool longOffsets = head[51] != 0;
+    const qsizetype width = longOffsets ? 4 : 2;
+    for (qsizetype at = width; at + width <= loca.size(); at += width) {
+        quint32 offset = 0;
+        for (qsizetype k = 0; k < width; ++k)
+            offset = (offset << 8) | quint8(loca[at + k]);
+        offset += longOffsets ? quint32(glyf + 4096) : quint32(glyf / 2 + 2048);
+        for (qsizetype k = 0; k < width; ++k)
+            loca[at + k] = char(offset >> (8 * (width - 1 - k)));
+    }
+    program = test::rebuildFont(program, {{"loca", loca}});
+
+    for (const bool damaged : {false, true}) {
+        const QByteArray baseFont = damaged ? "ABCDEF+ZelvaneLocaLost-Regular" : "ABCDEF+ZelvaneLocaKept-Regular";
+        VectorDocument document =
+            PDFCodec::importPDF(helloPDF(damaged ? program : intact, baseFont), QStringLiteral("hello"), std::nullopt);
+        ASSERT_EQ(document.pages.size(), 1);
+        // The program that draws is registered; the one that cannot is not.
+        EXPECT_EQ(PDFEmbeddedFontRegistry::shared().hasRegisteredFont(
+                      QString::fromLatin1(baseFont.mid(7)), std::nullopt),
+                  !damaged);
+        VectorElement* line = nullptr;
+        for (VectorElement& element : document.pages[0].elements) {
+            if (element.text() && element.text()->text.trimmed() == QStringLiteral("Hello"))
+                line = &element;
+        }
+        ASSERT_TRUE(line) << damaged;
+        line->text()->text = replacement;
+        PDFCodec::updateTextFrameForEditedContent(*line);
+        const QRectF box = line->frame.toQRectF().adjusted(-2, -2, 2, 2);
+        const VectorPage& page = document.pages[0];
+
+        const QByteArray exported = PDFCodec::exportPDF(document);
+        // (The printed word keeps the places of its letters, spread by the
+        // fixed widths of the file: readers may part them.)
+        const QString text = test::pdfToText(exported);
+        EXPECT_TRUE(text.contains(QStringLiteral("Été çà")) && text.contains(QStringLiteral("Hel"))) << damaged;
+        const QSize size(qRound(page.width * kScale), qRound(page.height * kScale));
+        const int inkExported = darkPixels(pictureOf(exported, size), box, kScale);
+        const int inkDrawn = darkPixels(test::exportedPicture(page, kScale), box, kScale);
+        // 24-point letters at 3 pixels a point: hundreds of dark pixels each.
+        EXPECT_GT(inkExported, 2000) << damaged;
+        EXPECT_GT(inkDrawn, 2000) << damaged;
+        EXPECT_NEAR(double(inkExported), double(inkDrawn), 0.1 * inkDrawn) << damaged;
     }
 }
