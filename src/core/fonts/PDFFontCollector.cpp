@@ -123,6 +123,8 @@ void extractFontEntry(QPDFObjectHandle font, ExtractedPDFFonts& entries)
     }
     if (toUnicode && !toUnicode->isEmpty())
         entry.toUnicodeStrings.append(*toUnicode);
+    if (subtype != QLatin1String("Type0") && subtype != QLatin1String("Type3") && !font.hasKey("/Encoding"))
+        entry.builtInEncoding = true;
     entries[name] = entry;
 }
 

@@ -19,6 +19,10 @@ struct ExtractedPDFFontEntry {
     QString fontStreamExt = QStringLiteral("ttf");
     // The decoded ToUnicode CMaps met for this name, in order.
     QStringList toUnicodeStrings;
+    // A simple font that names no encoding: its codes are those of the
+    // program's own (built-in) encoding, as symbol sets and pdfTeX's fonts
+    // have it. True when any dictionary of the name says so.
+    bool builtInEncoding = false;
 };
 
 using ExtractedPDFFonts = std::map<QString, ExtractedPDFFontEntry>;

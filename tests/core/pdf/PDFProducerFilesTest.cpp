@@ -374,6 +374,48 @@ TEST_F(PDFProducerFilesTest, LettersATeXSubsetLacksComeFromLatinModern)
     }
 }
 
+TEST_F(PDFProducerFilesTest, LettersTypedInAFrakturSubsetKeepTheirCase)
+{
+    // EUFM10 is set in its own encoding; its subset holds the capitals A,
+    // B, J, K and X and no small letter. A small letter typed in it stays
+    // a small letter (from a face behind the subset), never its capital.
+    struct Retyped {
+        VectorDocument document;
+        QRectF box;
+    };
+    const auto retyped = [&](const QString& text) {
+        Retyped result{imported("pdftex-fraktur.pdf"), {}};
+        for (VectorElement& element : result.document.pages.front().elements) {
+            if (!element.text() || QString(element.text()->text).remove(QLatin1Char(' ')) != QStringLiteral("JK"))
+                continue;
+            element.text()->text = text;
+            PDFCodec::updateTextFrameForEditedContent(element);
+            result.box = element.frame.toQRectF().adjusted(-2, -2, 2, 2);
+        }
+        return result;
+    };
+    const Retyped small = retyped(QStringLiteral("x b"));
+    const Retyped capitals = retyped(QStringLiteral("X B"));
+    ASSERT_FALSE(small.box.isEmpty());
+    const VectorPage& page = small.document.pages.front();
+
+    const QByteArray exported = PDFCodec::exportPDF(small.document);
+    const QString text = test::pdfToText(exported);
+    EXPECT_TRUE(text.contains(QStringLiteral("x b")) || text.contains(QStringLiteral("xb"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("XB")) || text.contains(QStringLiteral("X B"))) << qPrintable(text);
+
+    // Drawn, the small letters are not the capitals...
+    const QImage drawn = drawnAt144(page);
+    EXPECT_GT(strongShare(drawn, drawnAt144(capitals.document.pages.front()), small.box), 0.05);
+    // ... and the export shows what the page shows.
+    QImage shown(drawn.size(), QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    const auto reopened = PDFDocument::open(exported);
+    ASSERT_TRUE(reopened);
+    QPainter(&shown).drawImage(0, 0, reopened->renderPage(0, kScale));
+    EXPECT_LT(strongShare(drawn, shown, small.box), 0.02);
+}
+
 TEST(FontSubstitutionsTest, TeXProgramsFindTheirLatinModernRelative)
 {
     EXPECT_EQ(fonts::substitutesForProgram(QStringLiteral("CMR10")), QStringList{QStringLiteral("Latin Modern Roman")});
