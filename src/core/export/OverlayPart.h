@@ -47,4 +47,8 @@ void readOverlayPartAhead(OverlayPart& part, const OverlayPartCompletion& comple
 std::unique_ptr<QPDF> takeOverlayPartReading(OverlayPart& part, std::vector<QPDFPageObjectHelper>& pages,
                                              const OverlayPartCompletion& complete);
 
+// Writes the lines the part holds as PDF text over the part's pages, as
+// `pdf` holds them (the k-th of `pages` drawn as the part's k-th page).
+void addHeldText(QPDF& pdf, const std::vector<QPDFPageObjectHelper>& pages, const OverlayPart& part);
+
 }  // namespace zelvane::PDFCodec

@@ -145,43 +145,6 @@ QPDFObjectHandle pageResources(QPDFPageObjectHelper& page, const std::string& ca
     return resources.getKey(category);
 }
 
-// Writes the lines the part holds as PDF text over the part's pages, as
-// `pdf` holds them (the k-th of `pages` drawn as the part's k-th page).
-void addHeldText(QPDF& pdf, const std::vector<QPDFPageObjectHelper>& pages, const OverlayPart& part)
-{
-    const PDFTextOverlay& text = part.text;
-    if (text.pages().empty()) {
-        return;
-    }
-    std::vector<QPDFObjectHandle> fonts;
-    for (const PDFTextOverlay::Font& font : text.fonts()) {
-        QPDFObjectHandle program = QPDFObjectHandle::newStream(&pdf, font.program.toStdString());
-        program.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1C"));
-        QPDFObjectHandle descriptor = QPDFObjectHandle::parse(font.descriptor.toStdString());
-        descriptor.replaceKey("/FontFile3", program);
-        QPDFObjectHandle dictionary = QPDFObjectHandle::parse(font.dictionary.toStdString());
-        dictionary.replaceKey("/FontDescriptor", pdf.makeIndirectObject(descriptor));
-        dictionary.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(&pdf, font.toUnicode.toStdString()));
-        fonts.push_back(pdf.makeIndirectObject(dictionary));
-    }
-    for (const auto& [index, held] : text.pages()) {
-        if (index < 0 || size_t(index) >= pages.size() || held.content.isEmpty()) {
-            continue;
-        }
-        QPDFPageObjectHelper page = pages[size_t(index)];
-        QPDFObjectHandle named = pageResources(page, "/Font");
-        for (const size_t font : held.fonts) {
-            named.replaceKey(text.fonts()[font].name.toStdString(), fonts[font]);
-        }
-        // Over Qt's drawing, in Qt's page space: y down from the top of the
-        // page as Qt wrote it.
-        const QPDFObjectHandle::Rectangle box = page.getMediaBox(false).getArrayAsRectangle();
-        const QByteArray over = "Q\nq 1 0 0 -1 0 " + number(std::abs(box.ury - box.lly)) + " cm\n" + held.content + "Q\n";
-        page.addPageContents(QPDFObjectHandle::newStream(&pdf, std::string("q\n")), true);
-        page.addPageContents(QPDFObjectHandle::newStream(&pdf, over.toStdString()), false);
-    }
-}
-
 // What drawing a page's overlay costs, roughly: the elements drawn over it.
 qsizetype overlayWork(const VectorPage& page)
 {
