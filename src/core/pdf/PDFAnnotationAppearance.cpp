@@ -2,16 +2,36 @@
 
 #include "pdf/PDFFontMetrics.h"
 
+#include "export/OverlayPart.h"
+#include "fonts/SyntheticAccents.h"
+#include "fonts/TextFonts.h"
+#include "model/TextPayload.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QFont>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
 #include <QByteArray>
 #include <QRectF>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -251,6 +271,148 @@ std::string opacity(QPDFObjectHandle annotation, QPDFObjectHandle& resources)
     return "/ZelvaneOpacity gs\n";
 }
 
+// Whether WinAnsiEncoding has every character of `text`.
+bool winAnsiHolds(const QString& text)
+{
+    const std::string bytes = winAnsiBytes(text);
+    return std::count(bytes.begin(), bytes.end(), '?') == text.count(QLatin1Char('?'))
+           && std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+}
+
+// The family a standard font's name stands for.
+QString baseFontOf(QPDFObjectHandle font)
+{
+    QPDFObjectHandle base = font.isDictionary() ? font.getKey("/BaseFont") : QPDFObjectHandle::newNull();
+    const QString name = base.isName() ? QString::fromStdString(base.getName()) : QString();
+    if (name.contains(QLatin1String("Times"), Qt::CaseInsensitive)) {
+        return QStringLiteral("Times");
+    }
+    if (name.contains(QLatin1String("Cour"), Qt::CaseInsensitive)) {
+        return QStringLiteral("Courier");
+    }
+    return QStringLiteral("Helvetica");
+}
+
+QColor colourOf(const DefaultAppearance& da)
+{
+    const QStringList values = QString::fromStdString(da.colourOperands).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const auto at = [&](qsizetype i) { return std::clamp(i < values.size() ? values[i].toDouble() : 0.0, 0.0, 1.0); };
+    if (da.colourOperator == "rg") {
+        return QColor::fromRgbF(float(at(0)), float(at(1)), float(at(2)));
+    }
+    if (da.colourOperator == "k") {
+        return QColor::fromCmykF(float(at(0)), float(at(1)), float(at(2)), float(at(3)));
+    }
+    return QColor::fromRgbF(float(at(0)), float(at(0)), float(at(0)));
+}
+
+// Makes every stream copied into `pdf` from another file hold its own data,
+// so that the other file may go before `pdf` is written.
+void holdStreamData(QPDFObjectHandle object, std::set<QPDFObjGen>& seen, int depth = 0)
+{
+    if (depth > 32 || (object.isIndirect() && !seen.insert(object.getObjGen()).second)) {
+        return;
+    }
+    if (object.isStream()) {
+        QPDFObjectHandle dict = object.getDict();
+        const std::shared_ptr<Buffer> raw = object.getRawStreamData();
+        object.replaceStreamData(std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()),
+                                 dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
+        holdStreamData(dict, seen, depth + 1);
+    } else if (object.isArray()) {
+        for (QPDFObjectHandle item : object.aitems()) {
+            holdStreamData(item, seen, depth + 1);
+        }
+    } else if (object.isDictionary()) {
+        for (auto [key, value] : object.ditems()) {
+            holdStreamData(value, seen, depth + 1);
+        }
+    }
+}
+
+// A note's words laid out in lines a font size apart from the top, inside
+// `margin`, broken at spaces (inside a word too long for a line), aligned by
+// `alignment`, and drawn with the export's own text drawing into a form of
+// `pdf` as large as the note (the appearance clips it): every character in
+// a face that has it, embedded with the characters it stands for. Null when
+// it cannot be made.
+QPDFObjectHandle drawnNoteText(QPDF& pdf, const QString& words, const QString& family, const DefaultAppearance& da,
+                               long long alignment, const QSizeF& size, double margin)
+{
+    QFont font(family);
+    font.setPointSizeF(da.fontSize);
+    const double room = size.width() - 2 * margin;
+    QStringList lines;
+    for (const QString& paragraph : QString(words).replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                        .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                                        .split(QLatin1Char('\n'))) {
+        QString line;
+        for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (line.isEmpty() || PDFCodec::measureSingleLineWidth(longer, font, 0) <= room) {
+                line = longer;
+            } else {
+                lines.append(line);
+                line = word;
+            }
+            // A word too long for a line of its own, broken where it fills one.
+            while (line.size() > 1 && PDFCodec::measureSingleLineWidth(line, font, 0) > room) {
+                qsizetype fits = line.size() - 1;
+                while (fits > 1 && PDFCodec::measureSingleLineWidth(line.left(fits), font, 0) > room) {
+                    --fits;
+                }
+                lines.append(line.left(fits));
+                line = line.mid(fits);
+            }
+        }
+        lines.append(line);
+    }
+    PDFCodec::OverlayPart part;
+    QByteArray& bytes = part.pdf;
+    {
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::WriteOnly)) {
+            return QPDFObjectHandle::newNull();
+        }
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                         QPageLayout::Portrait, QMarginsF()));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            return QPDFObjectHandle::newNull();
+        }
+        const PDFCodec::PDFTextOverlay::Scope holdingLines(part.text);
+        part.text.startPage(0);
+        const TextAlignmentMode mode = alignment == 1   ? TextAlignmentMode::center
+                                       : alignment == 2 ? TextAlignmentMode::right
+                                                        : TextAlignmentMode::left;
+        const QColor colour = colourOf(da);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            PDFCodec::drawTextLine(painter, lines[i], QPointF(margin, margin + double(i + 1) * da.fontSize), font, 0,
+                                   colour, mode, room);
+        }
+        part.text.finish();
+        painter.end();
+    }
+    try {
+        QPDF drawn;
+        drawn.setSuppressWarnings(true);
+        drawn.processMemoryFile("note text", bytes.constData(), size_t(bytes.size()));
+        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(drawn).getAllPages();
+        if (pages.empty()) {
+            return QPDFObjectHandle::newNull();
+        }
+        PDFCodec::addHeldText(drawn, pages, part);
+        QPDFObjectHandle form = pdf.copyForeignObject(pages.front().getFormXObjectForPage(false));
+        std::set<QPDFObjGen> seen;
+        holdStreamData(form, seen);
+        return form;
+    } catch (const std::exception&) {
+        return QPDFObjectHandle::newNull();
+    }
+}
+
 std::optional<PDFAnnotationAppearance> freeTextAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation)
 {
     QPDFObjectHandle dictionary = annotation.getObjectHandle();
@@ -329,6 +491,24 @@ std::optional<PDFAnnotationAppearance> freeTextAppearance(QPDF& pdf, QPDFAnnotat
     QPDFObjectHandle quadding = dictionary.getKey("/Q");
     const long long alignment = quadding.isInteger() ? quadding.getIntValue() : 0;
     double previous = 0;
+    if (const QString words = contents.isString() ? QString::fromStdString(contents.getUTF8Value()) : QString();
+        !winAnsiHolds(words)) {
+        // Characters the font's encoding lacks: the lines drawn as the
+        // export draws its own text, in a face that has them.
+        content.resize(content.rfind("BT 1 0 0 1 "));
+        QPDFObjectHandle drawn =
+            drawnNoteText(pdf, words, baseFontOf(font), da, alignment, QSizeF(width, height), margin);
+        if (drawn.isStream()) {
+            QPDFObjectHandle objects = resources.getKey("/XObject");
+            objects = objects.isDictionary() ? objects.shallowCopy() : QPDFObjectHandle::newDictionary();
+            objects.replaceKey("/ZelvaneNoteText", drawn);
+            resources.replaceKey("/XObject", objects);
+            content += "/ZelvaneNoteText Do\n";
+        }
+        content += "Q\n";
+        return PDFAnnotationAppearance{newForm(pdf, content, QRectF(0, 0, width, height), resources),
+                                       QPointF(std::min(rect.llx, rect.urx), std::min(rect.lly, rect.ury))};
+    }
     if (!bytes.empty()) {
         for (const auto& [text, advance] : laidOutLines(bytes, metrics, textWidth / da.fontSize)) {
             const double lineWidth = advance * da.fontSize;

@@ -735,3 +735,44 @@ TEST_F(PDFExportPageContentTest, NoteIconsSitTopLeftAndUnviewedCommentsStayOut)
     }
     EXPECT_LT(test::strongShare(exported, shown, QRectF(0, 0, 399, 299), 1), 0.001);
 }
+
+TEST_F(PDFExportPageContentTest, MadeNotesWriteEveryCharacterOfTheirWords)
+{
+    // Free-text notes without appearances, in Polish and in Arabic.
+    const auto utf16 = [](const QString& text) {
+        QByteArray hex = "<FEFF";
+        for (const QChar c : text)
+            hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+        return hex + ">";
+    };
+    const QString polish = QStringLiteral("Załącznik nr 2 — źródło");
+    const QString arabic = QStringLiteral("هذا نص عربي للتجربة");
+    const QByteArray file = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Annots [4 0 R 5 0 R] >>",
+        "<< /Type /Annot /Subtype /FreeText /Rect [20 220 300 260] /Contents " + utf16(polish)
+            + " /DA (/Helv 14 Tf 0 g) /F 4 >>",
+        "<< /Type /Annot /Subtype /FreeText /Rect [20 60 380 200] /Contents " + utf16(arabic)
+            + " /DA (/Helv 14 Tf 0 0 1 rg) /F 4 >>",
+    });
+    VectorDocument document = PDFCodec::importPDF(file, QStringLiteral("scripts"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    const QByteArray pdf = PDFCodec::exportPDF(document);
+    const QString text = pdfToText(pdf).normalized(QString::NormalizationForm_KC);
+    EXPECT_FALSE(text.contains(QLatin1Char('?'))) << text.toStdString();
+    EXPECT_TRUE(text.contains(polish)) << text.toStdString();
+    for (const QString& word : arabic.split(QLatin1Char(' ')))
+        EXPECT_TRUE(text.contains(word)) << word.toStdString() << ": " << text.toStdString();
+    // Drawn inside their boxes, in their colours.
+    const QImage exported = exportedPage(pdf, 0, QSize(400, 300));
+    EXPECT_GT(inkedPixels(exported, QRect(22, 42, 276, 36)), 200);
+    int blue = 0;
+    for (int y = 102; y < 238; ++y) {
+        for (int x = 22; x < 378; ++x) {
+            const QColor c = exported.pixelColor(x, y);
+            blue += c.blue() > 150 && c.red() < 100 && c.green() < 100 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(blue, 100);
+}
