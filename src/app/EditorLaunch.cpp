@@ -76,10 +76,10 @@ int run(int& argc, char** argv)
     // Nothing else is waited for long: whatever still draws or reads in the
     // background when the tearing down below holds up ends with the process.
     QuitDeadline::arm(status, kTearDownMs);
-    // An import still reading the file's structure (which cannot be
-    // interrupted), or a backdrop still being drawn (poppler draws a page to
-    // its end), is not waited for: the process ends without tearing down
-    // what those threads may still use.
+    // The backdrops still being drawn are given up. An import still
+    // reading the file's structure (which cannot be interrupted), or a
+    // drawing that does not end at once, is not waited for: the process
+    // ends without tearing down what those threads may still use.
     if (!model.controller().waitForImportThreads(kBackgroundEndMs)
         || !VectorSceneRenderCache::shared().stopBackdropWorker(kBackgroundEndMs)) {
         std::fflush(nullptr);

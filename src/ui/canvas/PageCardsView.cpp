@@ -86,6 +86,7 @@ PageCardsView::PageCardsView(AppModel& model, VectorSceneRenderCache& cache, QWi
         if (isVisible())
             relayout();
     });
+    connect(&m_cache, &VectorSceneRenderCache::backdropReady, this, &PageCardsView::backdropArrived);
     connect(&m_model, &AppModel::languageChanged, this, [this] {
         for (MultiPageCardView* card : m_shown)
             card->retranslate();
@@ -249,8 +250,10 @@ QImage PageCardsView::thumbnail(qsizetype pageIndex)
     const QSize pixels = (QSizeF(m_cardWidth, MultiPageCardView::thumbnailHeight(page, m_cardWidth))
                           * devicePixelRatioF())
                              .toSize();
-    const ImageLRUEntry* kept = m_thumbnails.find(page.id.toRfc4122());
-    if (kept && kept->version == controller.pageRevision(pageIndex) && kept->fullPixels == pixels)
+    const QByteArray id = page.id.toRfc4122();
+    const ImageLRUEntry* kept = m_thumbnails.find(id);
+    if (kept && kept->version == controller.pageRevision(pageIndex) && kept->fullPixels == pixels
+        && !m_backdropMayHaveCome.contains(id))
         return kept->image;
     if (!m_pending.contains(pageIndex))
         m_pending.append(pageIndex);
@@ -272,11 +275,21 @@ void PageCardsView::renderPending()
             continue;
         const VectorPage& page = pages[index];
         const QSizeF size(m_cardWidth, MultiPageCardView::thumbnailHeight(page, m_cardWidth));
+        // The backdrop is never drawn here: until the cache's miniature
+        // thread has it, the page is shown without it.
+        bool backdropPending = false;
         ImageLRUEntry made;
-        made.image = MultiPageCardView::withRoundedCorners(renderPageThumbnail(page, size, devicePixelRatioF(), m_cache));
+        made.image = MultiPageCardView::withRoundedCorners(renderPageThumbnail(
+            page, size, devicePixelRatioF(), m_cache, VectorSceneRenderCache::BackdropWait::queued, &backdropPending));
         made.version = controller.pageRevision(index);
         made.fullPixels = (size * devicePixelRatioF()).toSize();
-        m_thumbnails.insert(page.id.toRfc4122(), std::move(made));
+        const QByteArray id = page.id.toRfc4122();
+        m_thumbnails.insert(id, std::move(made));
+        m_backdropMayHaveCome.remove(id);
+        if (backdropPending)
+            m_withoutBackdrop.insert(id);
+        else
+            m_withoutBackdrop.remove(id);
         card->thumbnailChanged();
         if (clock.elapsed() >= kThumbnailSliceMs)
             break;
@@ -285,20 +298,44 @@ void PageCardsView::renderPending()
         m_renderTimer.start();
 }
 
+void PageCardsView::backdropArrived()
+{
+    if (m_withoutBackdrop.isEmpty())
+        return;
+    m_backdropMayHaveCome.unite(m_withoutBackdrop);
+    m_withoutBackdrop.clear();
+    const QList<VectorPage>& pages = m_model.controller().document().pages;
+    for (auto it = m_shown.cbegin(); it != m_shown.cend(); ++it) {
+        if (it.key() < pages.size() && m_backdropMayHaveCome.contains(pages[it.key()].id.toRfc4122()))
+            it.value()->thumbnailChanged();
+    }
+}
+
 void PageCardsView::forgetGonePages()
 {
     QSet<QByteArray> ids;
     for (const VectorPage& page : m_model.controller().document().pages)
         ids.insert(page.id.toRfc4122());
     m_thumbnails.removeIf([&ids](const QByteArray& key, const ImageLRUEntry&) { return !ids.contains(key); });
+    m_withoutBackdrop.intersect(ids);
+    m_backdropMayHaveCome.intersect(ids);
 }
 
 void PageCardsView::finishThumbnails()
 {
-    for (auto it = m_shown.cbegin(); it != m_shown.cend(); ++it)
-        thumbnail(it.key());
-    while (!m_pending.isEmpty())
-        renderPending();
+    const auto drawShown = [this] {
+        for (auto it = m_shown.cbegin(); it != m_shown.cend(); ++it)
+            thumbnail(it.key());
+        while (!m_pending.isEmpty())
+            renderPending();
+    };
+    drawShown();
+    if (!m_withoutBackdrop.isEmpty()) {
+        // Their backdrops are waited for, and they are drawn again with
+        // them.
+        m_cache.waitForBackdropWorker();
+        drawShown();
+    }
     m_renderTimer.stop();
 }
 

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QRect>
+#include <QSet>
 #include <QScrollArea>
 #include <QTimer>
 #include <QUuid>
@@ -21,7 +22,9 @@ class VectorSceneRenderCache;
 // drawn from the render cache between events, visible cards first, at the
 // size they are shown, and kept until their page changes, within the
 // budget the window's picture caches share; those of pages no longer in
-// the document are let go.
+// the document are let go. A page's PDF backdrop is drawn on the cache's
+// miniature thread: its thumbnail shows the page without it until then,
+// and is drawn again once it comes.
 class PageCardsView : public QScrollArea {
     Q_OBJECT
 
@@ -48,7 +51,8 @@ public:
     // Scrolls so that the card of a page is in view.
     void revealCard(qsizetype pageIndex);
 
-    // Draws every thumbnail still waiting for the cards in view, now.
+    // Draws every thumbnail still waiting for the cards in view, now, with
+    // their backdrops (waiting for the cache's drawing threads).
     void finishThumbnails();
     bool hasPendingThumbnails() const { return !m_pending.isEmpty(); }
     qint64 thumbnailBytes() const { return m_thumbnails.bytes(); }
@@ -69,6 +73,9 @@ private:
     void forgetGonePages();
     QImage thumbnail(qsizetype pageIndex);
     void renderPending();
+    // A backdrop came from the cache: the thumbnails drawn without theirs
+    // are drawn again.
+    void backdropArrived();
     void openPage(qsizetype pageIndex);
     void signPage(qsizetype pageIndex);
 
@@ -89,6 +96,10 @@ private:
     ImageLRU m_thumbnails;
     QList<qsizetype> m_pending;
     QTimer m_renderTimer;
+    // By page id: thumbnails drawn while their backdrop was still being
+    // drawn, and those of them whose backdrop may have come since.
+    QSet<QByteArray> m_withoutBackdrop;
+    QSet<QByteArray> m_backdropMayHaveCome;
 };
 
 }  // namespace zelvane

@@ -194,8 +194,7 @@ TEST_F(VectorSceneRenderCacheTest, ATurnedPageGetsATurnedBackdrop)
 
 namespace {
 
-// What the screen shows of a page's backdrop once the worker has delivered:
-// a PDF not yet opened on the main thread is first rendered there.
+// What the screen shows of a page's backdrop once the worker has delivered.
 QList<BackdropTile> settled(VectorSceneRenderCache& cache, const VectorPage& page, double pixelsPerPoint,
                             const QRectF& visible)
 {
@@ -209,26 +208,37 @@ QList<BackdropTile> settled(VectorSceneRenderCache& cache, const VectorPage& pag
 
 }  // namespace
 
-TEST_F(VectorSceneRenderCacheTest, APDFNotYetOpenHereIsOpenedAndFirstRenderedOnTheWorker)
+TEST_F(VectorSceneRenderCacheTest, BackdropsOnScreenAreDrawnOnTheWorkerOnly)
 {
     VectorSceneRenderCache cache;
     const VectorPage page = pdfPage(twoColourPDF());
     const QRectF all(0, 0, 200, 100);
     int ready = 0;
     QObject::connect(&cache, &VectorSceneRenderCache::backdropReady, [&ready] { ++ready; });
-    // On screen nothing waits for the file to be opened: the sheet shows its
-    // colour until the worker delivers.
-    EXPECT_TRUE(cache.backdropImages(page, 1, all).isEmpty());
+    // On screen nothing waits for the file to be opened or drawn: the sheet
+    // shows its colour until the worker delivers.
+    bool pending = false;
+    EXPECT_TRUE(cache.backdropImages(page, 1, all, VectorSceneRenderCache::BackdropWait::allowStale, &pending)
+                    .isEmpty());
+    EXPECT_TRUE(pending);
     cache.waitForBackdropWorker();
     EXPECT_EQ(ready, 1);
-    const auto tiles = cache.backdropImages(page, 1, all);
+    const auto tiles = cache.backdropImages(page, 1, all, VectorSceneRenderCache::BackdropWait::allowStale, &pending);
     ASSERT_EQ(tiles.size(), 1);
+    EXPECT_FALSE(pending);
     EXPECT_EQ(tiles[0].image.size(), QSize(200, 100));
-    // The file is open here now: another page of it is rendered at once.
-    const VectorPage other = pdfPage(page.pdfPageData.value(), 0);
-    VectorPage wider = other;
+    // Nor for another page of a file drawn before, nor for a miniature.
+    VectorPage wider = pdfPage(page.pdfPageData.value(), 0);
     wider.width = 400;
+    EXPECT_TRUE(cache.backdropImages(wider, 1, QRectF(0, 0, 400, 100)).isEmpty());
+    EXPECT_TRUE(cache.backdropImages(wider, 0.5, QRectF(0, 0, 400, 100), VectorSceneRenderCache::BackdropWait::queued)
+                    .isEmpty());
+    cache.waitForBackdropWorker();
+    EXPECT_EQ(ready, 3);
     EXPECT_EQ(cache.backdropImages(wider, 1, QRectF(0, 0, 400, 100)).size(), 1);
+    EXPECT_EQ(cache.backdropImages(wider, 0.5, QRectF(0, 0, 400, 100), VectorSceneRenderCache::BackdropWait::queued)
+                  .size(),
+              1);
     // Waiting for the raster (a snapshot) still renders on the spot.
     VectorSceneRenderCache fresh;
     EXPECT_EQ(fresh.backdropImages(page, 1, all, VectorSceneRenderCache::BackdropWait::exact).size(), 1);

@@ -61,8 +61,11 @@ void drawPageThumbnail(QPainter& painter, const VectorPage& page, const QSizeF& 
 }
 
 QImage renderPageThumbnail(const VectorPage& page, const QSizeF& size, double devicePixelRatio,
-                           VectorSceneRenderCache& cache)
+                           VectorSceneRenderCache& cache, VectorSceneRenderCache::BackdropWait wait,
+                           bool* backdropPending)
 {
+    if (backdropPending)
+        *backdropPending = false;
     const QSize pixels = (size * devicePixelRatio).toSize();
     if (pixels.isEmpty())
         return {};
@@ -70,9 +73,9 @@ QImage renderPageThumbnail(const VectorPage& page, const QSizeF& size, double de
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::white);
     const double pixelsPerPoint = pixels.width() / std::max(page.width, 1.0);
-    const QList<BackdropTile> backdrop =
-        cache.backdropImages(page, pixelsPerPoint, QRectF(0, 0, page.width, page.height),
-                             VectorSceneRenderCache::BackdropWait::exact);
+    const QList<BackdropTile> backdrop = cache.backdropImages(page, pixelsPerPoint,
+                                                              QRectF(0, 0, page.width, page.height), wait,
+                                                              backdropPending);
     QPainter painter(&image);
     drawPageThumbnail(painter, page, size, backdrop, cache);
     return image;

@@ -20,8 +20,13 @@ void drawPageThumbnail(QPainter& painter, const VectorPage& page, const QSizeF& 
                        const QList<BackdropTile>& backdrop, VectorSceneRenderCache& cache);
 
 // The thumbnail as an opaque image of `size` at `devicePixelRatio`, its
-// backdrop rendered now through the cache.
+// backdrop taken from the cache as `wait` says: rendered now, or, when
+// queued, drawn on the cache's miniature thread while the thumbnail shows
+// what the cache has (`backdropPending` then says whether a raster is still
+// to come).
 QImage renderPageThumbnail(const VectorPage& page, const QSizeF& size, double devicePixelRatio,
-                           VectorSceneRenderCache& cache);
+                           VectorSceneRenderCache& cache,
+                           VectorSceneRenderCache::BackdropWait wait = VectorSceneRenderCache::BackdropWait::exact,
+                           bool* backdropPending = nullptr);
 
 }  // namespace zelvane

@@ -12,6 +12,7 @@
 #include "render/ElementRenderer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QSet>
@@ -96,20 +97,24 @@ std::shared_ptr<PDFDocument> openThroughSlot(VectorSceneRenderCache::OpenedPDF& 
     return slot.document;
 }
 
-// image: drawn whole; cutShort: drawn as far as the drawing bound let it.
-enum class RenderOutcome { image, cutShort, unreadable, failed };
+using RenderOutcome = VectorSceneRenderCache::RenderOutcome;
 
 // Renders the part `pixelRect` of the page's backdrop laid over a page of
-// `fullPixels`, on opaque white, in the page's own orientation.
-std::pair<RenderOutcome, QImage> renderBackdropPixels(VectorSceneRenderCache::OpenedPDF& slot,
-                                                      const BackdropSource& source, const QSize& fullPixels,
-                                                      const QRect& pixelRect, int boundMs)
+// `fullPixels`, on opaque white, in the page's own orientation. Once the
+// page is found, `beforeDrawing` is told the cancel that gives the drawing
+// up; when it answers false, nothing is drawn.
+std::pair<RenderOutcome, QImage> renderBackdropPixels(
+    VectorSceneRenderCache::OpenedPDF& slot, const BackdropSource& source, const QSize& fullPixels,
+    const QRect& pixelRect, int boundMs,
+    const std::function<bool(const std::shared_ptr<PDFCancel>&)>& beforeDrawing = {})
 {
     const std::shared_ptr<PDFDocument> document = openThroughSlot(slot, source.pdf);
     const qint64 index = std::max<qint64>(source.pageIndex, 0);
     if (!document || index >= document->pageCount())
         return {RenderOutcome::unreadable, QImage()};
     const int pageIndex = int(index);
+    if (beforeDrawing && !beforeDrawing(slot.cancel))
+        return {RenderOutcome::failed, QImage()};
 
     VectorPage turned;
     turned.width = source.width;
@@ -175,18 +180,45 @@ std::optional<int> pixelSide(double points, double pixelsPerPoint)
 
 }  // namespace
 
+// One drawing thread of the cache: its jobs run one at a time and draw
+// with the lane's own PDF document. The drawing in progress can be given up
+// from the main thread once it is stale: the cancel of the lane's document
+// is then set, the drawing ends where it is, and the document is opened
+// again for the next one.
+struct VectorSceneRenderCache::DrawingLane {
+    QThreadPool pool;
+    // Used only by the lane's jobs.
+    OpenedPDF document;
+    std::mutex lock;
+    // The drawing in progress, if any: what gives it up, and whether it is
+    // still wanted.
+    std::shared_ptr<PDFCancel> drawing;
+    std::function<bool()> drawingStale;
+
+    DrawingLane() { pool.setMaxThreadCount(1); }
+
+    void giveUpStaleDrawing()
+    {
+        std::lock_guard hold(lock);
+        if (drawing && drawingStale && drawingStale())
+            drawing->cancel();
+    }
+};
+
 VectorSceneRenderCache::VectorSceneRenderCache(qint64 imageBudgetBytes, QObject* parent, PictureBudget* sharedBudget)
-    : QObject(parent), m_images(imageBudgetBytes, sharedBudget)
+    : QObject(parent), m_images(imageBudgetBytes, sharedBudget), m_canvasLane(std::make_unique<DrawingLane>()),
+      m_miniatureLane(std::make_unique<DrawingLane>())
 {
-    m_worker.setMaxThreadCount(1);
 }
 
 VectorSceneRenderCache::~VectorSceneRenderCache()
 {
-    // Queued jobs see that they are stale and end at once; the worker's
-    // document then goes with the cache, on this thread.
-    ++m_latestJob;
-    m_worker.waitForDone();
+    // Queued jobs see that they are stale and end at once, the drawings in
+    // progress are given up; the lanes' documents then go with the cache,
+    // on this thread.
+    dropAllDrawings();
+    m_canvasLane->pool.waitForDone();
+    m_miniatureLane->pool.waitForDone();
 }
 
 VectorSceneRenderCache& VectorSceneRenderCache::shared()
@@ -203,20 +235,42 @@ VectorSceneRenderCache& VectorSceneRenderCache::shared()
     return cache;
 }
 
-void VectorSceneRenderCache::stopBackdropWorker()
+void VectorSceneRenderCache::dropAllDrawings()
 {
     ++m_latestJob;
-    m_worker.waitForDone();
     m_pendingKey.clear();
+    for (const QueuedMiniature& queued : std::as_const(m_queuedMiniatures))
+        queued.dropped->store(true);
+    m_queuedMiniatures.clear();
+    m_canvasLane->giveUpStaleDrawing();
+    m_miniatureLane->giveUpStaleDrawing();
+}
+
+void VectorSceneRenderCache::stopBackdropWorker()
+{
+    dropAllDrawings();
+    m_canvasLane->pool.waitForDone();
+    m_miniatureLane->pool.waitForDone();
 }
 
 bool VectorSceneRenderCache::stopBackdropWorker(int timeoutMs)
 {
-    ++m_latestJob;
-    if (!m_worker.waitForDone(timeoutMs))
-        return false;
-    m_pendingKey.clear();
-    return true;
+    dropAllDrawings();
+    const QDeadlineTimer deadline(timeoutMs);
+    return m_canvasLane->pool.waitForDone(timeoutMs)
+           && m_miniatureLane->pool.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 0)));
+}
+
+void VectorSceneRenderCache::setDrawingGate(DrawingGate gate)
+{
+    std::lock_guard hold(m_gateLock);
+    m_drawingGate = std::move(gate);
+}
+
+VectorSceneRenderCache::DrawingGate VectorSceneRenderCache::drawingGate() const
+{
+    std::lock_guard hold(m_gateLock);
+    return m_drawingGate;
 }
 
 void VectorSceneRenderCache::releaseOtherDocuments(const QList<VectorPage>& pages)
@@ -233,13 +287,22 @@ void VectorSceneRenderCache::releaseOtherDocuments(const QList<VectorPage>& page
         return (!entry.group.isEmpty() || key.endsWith(failureKey({}))) && gone(entry.pinned);
     });
     if (gone(m_mainDocument.data)) {
-        // Freeing a PDF of thousands of pages takes a while: the worker
-        // lets it go, after the job it may be drawing.
-        m_worker.start(handedOver([document = std::move(m_mainDocument.document)]() mutable { document.reset(); }));
+        // Freeing a PDF of thousands of pages takes a while: a drawing
+        // thread lets it go, after the job it may be drawing.
+        m_canvasLane->pool.start(
+            handedOver([document = std::move(m_mainDocument.document)]() mutable { document.reset(); }));
         m_mainDocument = {};
     }
-    if (gone(m_openingHere))
-        m_openingHere.clear();
+    // Miniatures of pages that went are not drawn.
+    for (auto it = m_queuedMiniatures.begin(); it != m_queuedMiniatures.end();) {
+        if (gone(it->pdf)) {
+            it->dropped->store(true);
+            it = m_queuedMiniatures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_miniatureLane->giveUpStaleDrawing();
     m_printedLines.removeIf([&](decltype(m_printedLines)::iterator entry) { return gone(entry->pdfData); });
     m_blockInks.clear();
     m_selectedPlaces.reset();
@@ -600,8 +663,11 @@ QImage VectorSceneRenderCache::assetImage(const QByteArray& data, const std::opt
 // ---- Backdrops -----------------------------------------------------------------
 
 QList<BackdropTile> VectorSceneRenderCache::backdropImages(const VectorPage& page, double pixelsPerPoint,
-                                                           const QRectF& visiblePageRect, BackdropWait wait)
+                                                           const QRectF& visiblePageRect, BackdropWait wait,
+                                                           bool* pending)
 {
+    if (pending)
+        *pending = false;
     if (!page.pdfPageData || page.pdfPageData->isEmpty())
         return {};
     if (!std::isfinite(pixelsPerPoint) || pixelsPerPoint <= 0 || !std::isfinite(page.width)
@@ -617,6 +683,16 @@ QList<BackdropTile> VectorSceneRenderCache::backdropImages(const VectorPage& pag
         return {};
     const QSize full(*fullW, *fullH);
     const int longSide = std::max(full.width(), full.height());
+    // What is missing is drawn on a drawing thread, one raster at a time
+    // for each caller: the whole page first, then its sharper parts.
+    const auto request = [&](const QSize& fullPixels, const QRect& pixelRect) {
+        if (wait == BackdropWait::queued)
+            queueMiniature(source, fullPixels, pixelRect);
+        else
+            schedule(source, fullPixels, pixelRect);
+        if (pending)
+            *pending = true;
+    };
 
     // The whole page, at the wanted resolution or, when that is too large,
     // at the overview's.
@@ -627,27 +703,22 @@ QList<BackdropTile> VectorSceneRenderCache::backdropImages(const VectorPage& pag
     }
     const QRect wholeRect(QPoint(0, 0), whole);
     QList<BackdropTile> tiles;
+    bool requested = false;
     if (auto exact = findBackdrop(source, whole, wholeRect)) {
         tiles.append(*exact);
-    } else if (wait == BackdropWait::allowStale) {
-        if (auto nearest = nearestBackdrop(source, whole)) {
-            tiles.append(*nearest);
-            schedule(source, whole, wholeRect);
-        }
-    }
-    if (tiles.isEmpty() && wait == BackdropWait::allowStale && !isOpenHere(source.pdf)) {
-        // A PDF not yet read on this thread may take long to open (a file
-        // of thousands of pages): on screen, the worker renders this first
-        // backdrop and opens the file for this thread meanwhile; the sheet
-        // shows its page colour until then.
-        schedule(source, whole, wholeRect);
-        openHereInBackground(source);
-        return {};
-    }
-    if (tiles.isEmpty()) {
+    } else if (wait == BackdropWait::exact) {
         if (auto rendered = renderNow(source, whole, wholeRect))
             tiles.append(*rendered);
         else
+            return {};
+    } else {
+        // The sheet shows the nearest raster scaled, or its own colour,
+        // until the drawing thread delivers.
+        if (auto nearest = nearestBackdrop(source, whole))
+            tiles.append(*nearest);
+        request(whole, wholeRect);
+        requested = true;
+        if (tiles.isEmpty())
             return {};
     }
     if (whole == full)
@@ -687,7 +758,10 @@ QList<BackdropTile> VectorSceneRenderCache::backdropImages(const VectorPage& pag
         return tiles;
     }
     tiles.append(partial);
-    schedule(source, full, wanted);
+    // Asked for once the whole page is there, so that the two requests do
+    // not give each other up.
+    if (!requested)
+        request(full, wanted);
     return tiles;
 }
 
@@ -728,25 +802,39 @@ bool VectorSceneRenderCache::hasFailed(const BackdropSource& source) const
 std::optional<BackdropTile> VectorSceneRenderCache::renderNow(const BackdropSource& source, const QSize& fullPixels,
                                                               const QRect& pixelRect)
 {
+    const DrawingGate gate = drawingGate();
     const auto [outcome, image] =
-        renderBackdropPixels(m_mainDocument, source, fullPixels, pixelRect, m_drawingBoundMs.load());
+        renderBackdropPixels(m_mainDocument, source, fullPixels, pixelRect, m_drawingBoundMs.load(),
+                             [&gate](const std::shared_ptr<PDFCancel>& cancel) {
+                                 if (gate)
+                                     gate(*cancel);
+                                 return true;
+                             });
+    if (!accept(source, fullPixels, pixelRect, outcome, image))
+        return std::nullopt;
+    const double sx = source.width / fullPixels.width();
+    const double sy = source.height / fullPixels.height();
+    return BackdropTile{image, QRectF(pixelRect.x() * sx, pixelRect.y() * sy, pixelRect.width() * sx,
+                                      pixelRect.height() * sy)};
+}
+
+bool VectorSceneRenderCache::accept(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect,
+                                    RenderOutcome outcome, const QImage& image)
+{
     if (outcome == RenderOutcome::unreadable) {
         // Not a PDF, or no such page: remembered so it is not parsed again
         // every frame.
         ImageLRUEntry failure;
         failure.pinned = source.pdf;
         m_images.insert(failureKey(source.key()), std::move(failure));
-        return std::nullopt;
+        return false;
     }
-    if (outcome == RenderOutcome::failed)
-        return std::nullopt;
+    if (outcome == RenderOutcome::failed || image.isNull())
+        return false;
     store(source, fullPixels, pixelRect, image);
     if (outcome == RenderOutcome::cutShort)
         emit backdropCutShort();
-    const double sx = source.width / fullPixels.width();
-    const double sy = source.height / fullPixels.height();
-    return BackdropTile{image, QRectF(pixelRect.x() * sx, pixelRect.y() * sy, pixelRect.width() * sx,
-                                      pixelRect.height() * sy)};
+    return true;
 }
 
 void VectorSceneRenderCache::store(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect,
@@ -762,6 +850,34 @@ void VectorSceneRenderCache::store(const BackdropSource& source, const QSize& fu
     m_images.insert(key, std::move(entry));
 }
 
+std::pair<RenderOutcome, QImage> VectorSceneRenderCache::drawOnLane(DrawingLane& lane,
+                                                                    const std::function<bool()>& stale,
+                                                                    const BackdropSource& source,
+                                                                    const QSize& fullPixels, const QRect& pixelRect)
+{
+    const DrawingGate gate = drawingGate();
+    auto drawn = renderBackdropPixels(
+        lane.document, source, fullPixels, pixelRect, m_drawingBoundMs.load(),
+        [&](const std::shared_ptr<PDFCancel>& cancel) {
+            {
+                // From now on the main thread gives the drawing up as soon
+                // as it goes stale; gone stale before, it is not begun.
+                std::lock_guard hold(lane.lock);
+                if (stale())
+                    return false;
+                lane.drawing = cancel;
+                lane.drawingStale = stale;
+            }
+            if (gate)
+                gate(*cancel);
+            return true;
+        });
+    std::lock_guard hold(lane.lock);
+    lane.drawing.reset();
+    lane.drawingStale = {};
+    return drawn;
+}
+
 void VectorSceneRenderCache::schedule(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect)
 {
     const QByteArray key = tileKey(source.key(), fullPixels, pixelRect);
@@ -769,72 +885,68 @@ void VectorSceneRenderCache::schedule(const BackdropSource& source, const QSize&
         return;
     m_pendingKey = key;
     const quint64 generation = ++m_latestJob;
-    m_worker.start(handedOver([this, generation, source, fullPixels, pixelRect] {
-        if (generation != m_latestJob.load())
+    // The drawing of an older request (another page, another zoom) is
+    // given up where it is.
+    m_canvasLane->giveUpStaleDrawing();
+    m_canvasLane->pool.start(handedOver([this, generation, source, fullPixels, pixelRect] {
+        const auto stale = [this, generation] { return generation != m_latestJob.load(); };
+        if (stale())
             return;
-        const auto [outcome, image] =
-            renderBackdropPixels(m_workerDocument, source, fullPixels, pixelRect, m_drawingBoundMs.load());
-        const bool cutShort = outcome == RenderOutcome::cutShort;
+        const auto [outcome, image] = drawOnLane(*m_canvasLane, stale, source, fullPixels, pixelRect);
+        if (stale())
+            return;
         QMetaObject::invokeMethod(
-            this, handedOver([this, generation, source, fullPixels, pixelRect, image = image, cutShort] {
-                deliver(generation, source, fullPixels, pixelRect, image, cutShort);
-            }),
-            Qt::QueuedConnection);
-    }));
-}
-
-bool VectorSceneRenderCache::isOpenHere(const QByteArray& pdf) const
-{
-    return m_mainDocument.document && sameBytes(m_mainDocument.data, pdf);
-}
-
-void VectorSceneRenderCache::openHereInBackground(const BackdropSource& source)
-{
-    const QByteArray& pdf = source.pdf;
-    if (sameBytes(m_openingHere, pdf))
-        return;
-    m_openingHere = pdf;
-    m_worker.start(handedOver([this, pdf, failure = failureKey(source.key())] {
-        auto cancel = std::make_shared<PDFCancel>();
-        std::shared_ptr<PDFDocument> document = PDFDocument::open(pdf, nullptr, nullptr, cancel);
-        // Used only on the main thread from now on.
-        QMetaObject::invokeMethod(
-            this, handedOver([this, pdf, failure, document = std::move(document), cancel = std::move(cancel)] {
-                // Dropped when its document was let go meanwhile.
-                if (!sameBytes(m_openingHere, pdf))
-                    return;
-                m_openingHere.clear();
-                if (!document) {
-                    // Not a PDF: remembered, as a failed render is.
-                    ImageLRUEntry entry;
-                    entry.pinned = pdf;
-                    m_images.insert(failure, std::move(entry));
-                } else if (!isOpenHere(pdf)) {
-                    m_mainDocument = OpenedPDF{pdf, document, cancel};
-                }
+            this, handedOver([this, generation, source, fullPixels, pixelRect, outcome = outcome, image = image] {
+                deliver(generation, source, fullPixels, pixelRect, outcome, image);
             }),
             Qt::QueuedConnection);
     }));
 }
 
 void VectorSceneRenderCache::deliver(quint64 generation, const BackdropSource& source, const QSize& fullPixels,
-                                     const QRect& pixelRect, const QImage& image, bool cutShort)
+                                     const QRect& pixelRect, RenderOutcome outcome, const QImage& image)
 {
     // A newer request overtook this one while it was drawn.
     if (generation != m_latestJob.load())
         return;
     m_pendingKey.clear();
-    if (image.isNull())
+    if (accept(source, fullPixels, pixelRect, outcome, image))
+        emit backdropReady();
+}
+
+void VectorSceneRenderCache::queueMiniature(const BackdropSource& source, const QSize& fullPixels,
+                                            const QRect& pixelRect)
+{
+    const QByteArray key = tileKey(source.key(), fullPixels, pixelRect);
+    if (m_queuedMiniatures.contains(key))
         return;
-    store(source, fullPixels, pixelRect, image);
-    if (cutShort)
-        emit backdropCutShort();
-    emit backdropReady();
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    m_queuedMiniatures.insert(key, QueuedMiniature{source.pdf, dropped});
+    m_miniatureLane->pool.start(handedOver([this, key, dropped, source, fullPixels, pixelRect] {
+        const auto stale = [dropped] { return dropped->load(); };
+        if (stale())
+            return;
+        const auto [outcome, image] = drawOnLane(*m_miniatureLane, stale, source, fullPixels, pixelRect);
+        if (stale())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            handedOver([this, key, dropped, source, fullPixels, pixelRect, outcome = outcome, image = image] {
+                // Dropped meanwhile (another document, or the end).
+                if (dropped->load())
+                    return;
+                m_queuedMiniatures.remove(key);
+                if (accept(source, fullPixels, pixelRect, outcome, image))
+                    emit backdropReady();
+            }),
+            Qt::QueuedConnection);
+    }));
 }
 
 void VectorSceneRenderCache::waitForBackdropWorker()
 {
-    m_worker.waitForDone();
+    m_canvasLane->pool.waitForDone();
+    m_miniatureLane->pool.waitForDone();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 

@@ -16,7 +16,9 @@
 #include <QThreadPool>
 #include <QUuid>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace zelvane {
@@ -51,9 +53,13 @@ struct BackdropTile {
 // at the size the screen needs, and decoded signature and stamp artwork.
 // Images live in one least-recently-used store bounded in bytes; their keys
 // hold on to the bytes they were made from, so a key can never stand for
-// other content. Backdrops at a new zoom are rendered on a worker thread
-// (with its own PDF document) while the nearest older raster is drawn
-// scaled; results that a newer request has overtaken are dropped.
+// other content. Backdrops for the screen are drawn on drawing threads of
+// the cache (each with its own PDF document), never on the thread that asks
+// for them: the canvas's on one, the miniatures' on another, so that the
+// page on the canvas never waits behind a miniature. Meanwhile the nearest
+// older raster of the page is drawn scaled, or none. A canvas drawing that
+// a newer request has overtaken is given up where it is, and its result
+// dropped.
 class VectorSceneRenderCache : public QObject {
     Q_OBJECT
 
@@ -79,8 +85,9 @@ public:
     // The process-wide cache of the window's views.
     static VectorSceneRenderCache& shared();
 
-    // Drops the queued backdrops and waits for the one being drawn; with a
-    // timeout, at most that long (false when it is still being drawn).
+    // Drops the queued backdrops, gives up those being drawn and waits for
+    // their threads to let go of them; with a timeout, at most that long
+    // (false when one still draws).
     void stopBackdropWorker();
     bool stopBackdropWorker(int timeoutMs);
 
@@ -91,19 +98,27 @@ public:
     const ElementGeometries& geometries(const VectorPage& page, quint64 contentRevision);
 
     enum class BackdropWait {
-        // A raster at another resolution may stand in while the right one
-        // is rendered on the worker (backdropReady() says when).
+        // The canvas: what is missing is drawn on the canvas's drawing
+        // thread (backdropReady() says when), and a raster at another
+        // resolution stands in meanwhile. Only the latest such request is
+        // drawn: an older one still being drawn is given up.
         allowStale,
-        // Render what is missing now (snapshots and tests).
+        // A miniature: what is missing is drawn on the miniatures' drawing
+        // thread, every request in turn; a raster at another resolution
+        // stands in meanwhile.
+        queued,
+        // Render what is missing now, on the calling thread (snapshots and
+        // tests).
         exact,
     };
     // The rasters to draw for the page's backdrop, in order, each over the
     // previous: the whole page, then sharper visible parts when zoomed far
     // in. `pixelsPerPoint` is the device pixels per page point wanted and
     // `visiblePageRect` the page area on screen. Empty for a page without
-    // PDF data or whose PDF or page cannot be read.
+    // PDF data or whose PDF or page cannot be read. With `pending`, set to
+    // whether a raster still missing is being drawn for it.
     QList<BackdropTile> backdropImages(const VectorPage& page, double pixelsPerPoint, const QRectF& visiblePageRect,
-                                       BackdropWait wait = BackdropWait::allowStale);
+                                       BackdropWait wait = BackdropWait::allowStale, bool* pending = nullptr);
 
     // The decoded artwork of a signature or stamp; a null image when the
     // bytes cannot be decoded.
@@ -166,9 +181,15 @@ public:
 
     qint64 imageBytes() const { return m_images.bytes(); }
     qint64 imageBudgetBytes() const { return m_images.budget(); }
-    // Waits until the worker has nothing left to do, then delivers what it
-    // made (for tests and benchmarks).
+    // Waits until the drawing threads have nothing left to do, then
+    // delivers what they made (for tests, benchmarks and snapshots).
     void waitForBackdropWorker();
+
+    // Called just before each backdrop is drawn, on the thread that draws
+    // it, with the cancel that gives that drawing up: lets a test hold a
+    // drawing there for as long as it likes. None by default.
+    using DrawingGate = std::function<void(const PDFCancel&)>;
+    void setDrawingGate(DrawingGate gate);
 
     // What a backdrop raster is made from (defined with the cache).
     struct BackdropSource;
@@ -181,6 +202,10 @@ public:
         // document is then opened again for the next one.
         std::shared_ptr<PDFCancel> cancel;
     };
+    // What became of a drawing: image, drawn whole; cutShort, drawn as far
+    // as the drawing bound let it; unreadable, no such PDF or page; failed,
+    // nothing drawn (given up, or a picture too large).
+    enum class RenderOutcome { image, cutShort, unreadable, failed };
 
 signals:
     // A backdrop rendered on the worker has been stored: views redraw.
@@ -197,10 +222,27 @@ private:
     bool hasFailed(const BackdropSource& source) const;
     std::optional<BackdropTile> renderNow(const BackdropSource& source, const QSize& fullPixels,
                                           const QRect& pixelRect);
+    // Asks the canvas's drawing thread for a raster, giving up the one it
+    // draws for an older request.
     void schedule(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect);
+    // Asks the miniatures' drawing thread for a raster, after the others.
+    void queueMiniature(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect);
     void store(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect, const QImage& image);
+    // Keeps what a drawing gave (or that the PDF cannot be read); false
+    // when nothing was kept.
+    bool accept(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect, RenderOutcome outcome,
+                const QImage& image);
     void deliver(quint64 generation, const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect,
-                 const QImage& image, bool cutShort);
+                 RenderOutcome outcome, const QImage& image);
+    // Every request still queued is dropped and every drawing in progress
+    // given up.
+    void dropAllDrawings();
+    // One drawing thread and what it draws with (defined with the cache).
+    struct DrawingLane;
+    // Draws on `lane`'s thread unless `stale()`; the drawing can be given
+    // up from the main thread while `stale()` holds (DrawingLane).
+    std::pair<RenderOutcome, QImage> drawOnLane(DrawingLane& lane, const std::function<bool()>& stale,
+                                      const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect);
 
     std::optional<QUuid> m_cachedPageID;
     quint64 m_cachedRevision = 0;
@@ -237,17 +279,23 @@ private:
     TextLayoutCache m_textLayouts;
     SheetLayer m_sheetLayers[3];
     LiveLayer m_liveLayer;
+    // For drawings on the main thread (BackdropWait::exact).
     OpenedPDF m_mainDocument;
-    // The PDF being opened on the worker for the main thread, if any.
-    QByteArray m_openingHere;
-    bool isOpenHere(const QByteArray& pdf) const;
-    void openHereInBackground(const BackdropSource& source);
-    // Used only by the worker's jobs, which run one at a time.
-    OpenedPDF m_workerDocument;
-    QThreadPool m_worker;
+    std::unique_ptr<DrawingLane> m_canvasLane;
+    std::unique_ptr<DrawingLane> m_miniatureLane;
     std::atomic<quint64> m_latestJob{0};
     std::atomic<int> m_drawingBoundMs{kDrawingBoundMs};
     QByteArray m_pendingKey;
+    // The miniature requests queued or being drawn, by tile key: the PDF
+    // they draw and the flag that drops them.
+    struct QueuedMiniature {
+        QByteArray pdf;
+        std::shared_ptr<std::atomic<bool>> dropped;
+    };
+    QHash<QByteArray, QueuedMiniature> m_queuedMiniatures;
+    DrawingGate drawingGate() const;
+    mutable std::mutex m_gateLock;
+    DrawingGate m_drawingGate;
 };
 
 }  // namespace zelvane

@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "HeldDrawings.h"
 #include "canvas/CanvasTestSupport.h"
 #include "VectorController.h"
 #include "appmodel/AppModel.h"
@@ -238,4 +239,59 @@ TEST_F(CanvasViewportTest, ADrawingPastItsBoundIsGivenUpShownAsFarAsItWentAndSai
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(shows(VectorPoint{50, 50}, Qt::red)); }, 60000));
     EXPECT_TRUE(shows(VectorPoint{150, 50}, Qt::white));
+}
+
+TEST_F(CanvasViewportTest, APageSlowToDrawNeverHoldsTheWindowAndIsGivenUpWhenLeftOrAtTheEnd)
+{
+    // Three pages of one PDF, red, green and blue; every drawing of their
+    // backdrops is held at its start until let go.
+    std::vector<TestPDFPage> printed(3);
+    const QColor colours[3] = {Qt::red, Qt::green, Qt::blue};
+    for (int i = 0; i < 3; ++i)
+        printed[i].fills = {{QRectF(0, 0, 200, 100), colours[i]}};
+    const QByteArray pdf = makeTestPDF(printed);
+    VectorDocument document = model->controller().document();
+    document.pages.clear();
+    for (int i = 0; i < 3; ++i)
+        document.pages.append(VectorPage::make(QUuid::createUuid(), QStringLiteral("PDF"), 200, 100,
+                                               QStringLiteral("#FFFFFF"), pdf, i));
+    model->controller().setDocument(document);
+
+    VectorSceneRenderCache cache;
+    HeldDrawings drawings(cache);
+    SinglePageCanvas shown(*model, cache);
+    shown.resize(600, 400);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    const auto middle = [&] {
+        const QImage shot = shown.grab().toImage();
+        return QColor(shot.pixel(shown.geometry().pageToPane(VectorPoint{100, 50}).toPoint()));
+    };
+
+    // The first page's drawing is held: the canvas paints all the same,
+    // the sheet without its backdrop, and shows the page once it is drawn.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawings.started() == 1; }, 30000));
+    EXPECT_EQ(middle(), QColor(Qt::white));
+    drawings.letGo(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colorNear(middle().rgb(), Qt::red); }, 30000));
+
+    // Its file open by now, the next page is drawn in the background all
+    // the same, never on the window's thread.
+    drawings.letGo(false);
+    model->controller().setCurrentPageIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawings.started() == 2; }, 30000));
+    EXPECT_EQ(drawings.onWindowThread(), 0);
+    EXPECT_EQ(middle(), QColor(Qt::white));
+    EXPECT_EQ(drawings.held(), 1);
+
+    // Moving on to the third page gives the second one's drawing up.
+    model->controller().setCurrentPageIndex(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drawings.givenUp() == 1 && drawings.started() == 3; }, 30000));
+    EXPECT_EQ(drawings.onWindowThread(), 0);
+    EXPECT_EQ(drawings.held(), 1);
+
+    // The end gives the third page's drawing up rather than waiting for it.
+    EXPECT_TRUE(cache.stopBackdropWorker(30000));
+    EXPECT_EQ(drawings.givenUp(), 2);
+    EXPECT_EQ(drawings.held(), 0);
 }

@@ -1,10 +1,13 @@
 #include "CanvasToolsTestSupport.h"
+#include "HeldDrawings.h"
+#include "canvas/CanvasTestSupport.h"
 
 #include "canvas/PageCardsView.h"
 #include "canvas/render/PageThumbnailDrawing.h"
 #include "canvas/render/PictureBudget.h"
 #include "canvas/render/VectorSceneRenderCache.h"
 #include "controls/TextButton.h"
+#include "core/support/TestPDF.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -271,4 +274,35 @@ TEST_F(PageCardsTest, ThumbnailsStayAtTheirShownSizeWithinTheSharedBudgetAndGoWi
         cards().finishThumbnails();
         ASSERT_LE(PictureBudget::shared().bytes(), PictureBudget::shared().budget());
     }
+}
+
+TEST_F(PageCardsTest, AThumbnailIsDrawnWithoutItsBackdropUntilTheBackdropIsDrawnInTheBackground)
+{
+    VectorDocument document = controller().document();
+    document.pages = {VectorPage::make(QUuid::createUuid(), QStringLiteral("PDF"), 200, 100,
+                                       QStringLiteral("#FFFFFF"), makeFilledTestPDF(200, 100, Qt::red), 0)};
+    controller().setDocument(document);
+    VectorSceneRenderCache cache;
+    HeldDrawings drawings(cache);
+    PageCardsView grid(*model, cache);
+    grid.resize(800, 600);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const auto middle = [&] {
+        MultiPageCardView* shown = grid.cardFor(0);
+        if (!shown)
+            return QColor();
+        const QImage shot = shown->grab().toImage();
+        return QColor(shot.pixel(shown->thumbnailRect().center()));
+    };
+
+    // The backdrop's drawing is held: the card shows the page's colour
+    // meanwhile, and the window's thread never draws it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawings.started() == 1 && !grid.hasPendingThumbnails(); }, 30000));
+    EXPECT_EQ(drawings.onWindowThread(), 0);
+    EXPECT_EQ(middle(), QColor(Qt::white));
+    // Once drawn, the thumbnail is drawn again with it.
+    drawings.letGo(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colorNear(middle().rgb(), Qt::red); }, 30000));
+    EXPECT_EQ(drawings.onWindowThread(), 0);
 }
