@@ -5,6 +5,7 @@
 #include "pdf/InvisibleTextFonts.h"
 #include "pdf/PDFCancel.h"
 #include "pdf/PDFDrawingDeadline.h"
+#include "pdf/PDFDrawingStop.h"
 #include "pdf/PDFInputLimits.h"
 #include "pdf/RawPDF.h"
 
@@ -723,8 +724,10 @@ struct PDFDocument::Private {
     // What the poppler document reads through when opened with `cancel`:
     // set with it, or alone when a drawing runs past its bound.
     std::shared_ptr<PDFCancel> reading;
-    // How long a drawing may run (boundDrawings); 0 for no bound.
+    // How long a drawing may run, and how many operations it may draw
+    // (boundDrawings); 0 for no bound.
     int drawingBoundMs = 0;
+    std::int64_t drawingBoundOperations = 0;
     int drawingsCutShort = 0;
 
     // The page whose text was read last, with poppler's text of it still
@@ -739,9 +742,9 @@ struct PDFDocument::Private {
     // The bound a drawing runs under, when it has one.
     std::optional<PDFDrawingBound> drawingBound()
     {
-        if (!reading || drawingBoundMs <= 0)
+        if (!reading || (drawingBoundMs <= 0 && drawingBoundOperations <= 0))
             return std::nullopt;
-        return PDFDrawingBound{reading.get(), drawingBoundMs, &drawingsCutShort};
+        return PDFDrawingBound{reading.get(), drawingBoundMs, drawingBoundOperations, &drawingsCutShort};
     }
 
     // After a drawing given up at its bound, the file is read through a
@@ -1229,6 +1232,7 @@ std::unique_ptr<PDFDocument> PDFDocument::reopen(std::shared_ptr<const PDFCancel
     data->cancel = std::move(cancel);
     data->reading = std::move(reading);
     data->drawingBoundMs = d->drawingBoundMs;
+    data->drawingBoundOperations = d->drawingBoundOperations;
     data->pages = d->pages;
     data->renderBytes = d->renderBytes;
     data->source = d->source;
@@ -1241,9 +1245,10 @@ void PDFDocument::takeTurnsDrawing(std::shared_ptr<std::mutex> turn)
     d->drawingTurn = std::move(turn);
 }
 
-void PDFDocument::boundDrawings(int milliseconds)
+void PDFDocument::boundDrawings(int milliseconds, std::int64_t operations)
 {
     d->drawingBoundMs = std::max(milliseconds, 0);
+    d->drawingBoundOperations = std::max<std::int64_t>(operations, 0);
 }
 
 int PDFDocument::drawingsCutShort() const
@@ -1311,9 +1316,11 @@ bool drawable(const QRectF& box, const QSize& pixelSize, const QRect& part)
 }
 
 // Draws `page` as renderBoxInto describes; poppler gathers the page's text
-// meanwhile when the page has none yet.
+// meanwhile when the page has none yet. Once `reading` is set (when given),
+// the drawing stops after the operation under way, and what it drew so far
+// counts as drawn.
 bool drawPage(PopplerPage* page, const QRectF& media, const QRectF& box, const QSize& pixelSize, const QRect& part,
-              QImage& image, std::mutex* turn, const std::optional<PDFDrawingBound>& bound)
+              QImage& image, std::mutex* turn, PDFCancel* reading, const std::optional<PDFDrawingBound>& bound)
 {
     // Poppler writes straight into the image's pixels: cairo's ARGB32 and
     // Qt's ARGB32_Premultiplied are the same premultiplied native-endian
@@ -1331,7 +1338,10 @@ bool drawPage(PopplerPage* page, const QRectF& media, const QRectF& box, const Q
         cairo_surface_destroy(surface);
         return false;
     }
-    cairo_t* cr = cairo_create(surface);
+    std::optional<PDFDrawingStop> stop;
+    if (reading)
+        stop.emplace(surface, *reading, bound ? bound->operations : 0);
+    cairo_t* cr = cairo_create(stop ? stop->surface() : surface);
 
     // Poppler's origin is the media box's top left corner with y down; a
     // user space point (x, y) lands at (x - mediaLeft, mediaTop - y). Map
@@ -1349,17 +1359,20 @@ bool drawPage(PopplerPage* page, const QRectF& media, const QRectF& box, const Q
         if (turn)
             drawing = std::unique_lock(*turn);
         // Timed from when this drawing has its turn. Past the bound the
-        // file reads nothing more, so poppler ends the page there.
+        // drawing stops after the operation under way.
         std::optional<PDFDrawingDeadline> deadline;
-        if (bound)
+        if (bound && bound->milliseconds > 0)
             deadline.emplace(*bound->reading, bound->milliseconds);
         poppler_page_render(page, cr);
         ++g_pageDrawings;
-        if (deadline && deadline->end())
+        const bool timedOut = deadline && deadline->end();
+        if (bound && (timedOut || (stop && stop->operationsPassed())))
             ++*bound->cutShort;
     }
-    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    // A stopped drawing leaves the context in error, with what it drew drawn.
+    const bool drawn = (stop && stop->stopped()) || cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
+    stop.reset();
     cairo_surface_flush(surface);
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
@@ -1383,7 +1396,8 @@ bool PDFDocument::renderBoxInto(int pageIndex, const QRectF& box, const QSize& p
     if (!page)
         return false;
     const bool drawn =
-        drawPage(page, geometry->mediaBox, box, pixelSize, part, image, d->drawingTurn.get(), d->drawingBound());
+        drawPage(page, geometry->mediaBox, box, pixelSize, part, image, d->drawingTurn.get(), d->reading.get(),
+                 d->drawingBound());
     g_object_unref(page);
     d->readAfreshIfCutShort();
     return drawn;
@@ -1402,7 +1416,8 @@ bool PDFDocument::renderBoxReadingText(int pageIndex, const QRectF& box, const Q
         return renderBoxInto(pageIndex, box, pixelSize, part, image);
     }
     const int cutBefore = d->drawingsCutShort;
-    if (!drawPage(page, geometry->mediaBox, box, pixelSize, part, image, d->drawingTurn.get(), d->drawingBound())) {
+    if (!drawPage(page, geometry->mediaBox, box, pixelSize, part, image, d->drawingTurn.get(), d->reading.get(),
+                  d->drawingBound())) {
         // What poppler gathered of a drawing that failed is not relied on.
         g_object_unref(page);
         d->readAfreshIfCutShort();

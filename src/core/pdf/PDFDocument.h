@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -81,7 +82,9 @@ public:
     // Nothing when the bytes are not a PDF that can be read (damaged,
     // truncated beyond repair, without pages, or locked by a password);
     // `error` then says which. Once `cancel` is set, poppler reads nothing
-    // more of the file: what is being drawn or read ends early, incomplete.
+    // more of the file and a page being drawn stops after the drawing
+    // operation under way: what is being drawn or read ends early,
+    // incomplete.
     static std::unique_ptr<PDFDocument> open(const QByteArray& bytes, OpenError* error = nullptr,
                                              QString* errorText = nullptr,
                                              std::shared_ptr<const PDFCancel> cancel = {});
@@ -103,12 +106,12 @@ public:
     void takeTurnsDrawing(std::shared_ptr<std::mutex> turn);
 
     // From now on a drawing of a page (renderBox…) that runs past
-    // `milliseconds` (0: no bound) is given up: poppler ends it at the next
-    // object it reads, what it drew stays drawn (the text read with it as
-    // far as it went), and the file is read afresh for what comes next.
-    // Only for a document opened with a cancel; documents reopened from
-    // this one are bounded alike.
-    void boundDrawings(int milliseconds);
+    // `milliseconds`, or draws `operations` (0: no such bound), is given
+    // up: it stops after the drawing operation under way, what it drew
+    // stays drawn (the text read with it as far as it went), and the file
+    // is read afresh for what comes next. Only for a document opened with a
+    // cancel; documents reopened from this one are bounded alike.
+    void boundDrawings(int milliseconds, std::int64_t operations = 0);
     // How many drawings of this document were given up so.
     int drawingsCutShort() const;
     // How many times poppler has drawn a page or part of one for the

@@ -13,6 +13,7 @@ namespace zelvane {
 namespace {
 
 std::atomic<int> g_pageDrawingBoundMs{kPageDrawingBoundMs};
+std::atomic<std::int64_t> g_pageDrawingBoundOperations{0};
 
 }  // namespace
 
@@ -24,6 +25,16 @@ int pageDrawingBoundMs()
 void setPageDrawingBoundMs(int milliseconds)
 {
     g_pageDrawingBoundMs.store(milliseconds, std::memory_order_relaxed);
+}
+
+std::int64_t pageDrawingBoundOperations()
+{
+    return g_pageDrawingBoundOperations.load(std::memory_order_relaxed);
+}
+
+void setPageDrawingBoundOperations(std::int64_t operations)
+{
+    g_pageDrawingBoundOperations.store(operations, std::memory_order_relaxed);
 }
 
 QString pagesCutShortNote(const QList<qsizetype>& pages, CutShortUse use)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -11,10 +12,12 @@ namespace zelvane {
 class PDFCancel;
 
 // What a bounded drawing runs under: `reading` is set once it has run for
-// `milliseconds`, and `cutShort` counts the drawings so given up.
+// `milliseconds` or drawn `operations` (each 0 for no such bound), and
+// `cutShort` counts the drawings so given up.
 struct PDFDrawingBound {
     PDFCancel* reading = nullptr;
     int milliseconds = 0;
+    std::int64_t operations = 0;
     int* cutShort = nullptr;
 };
 
@@ -23,6 +26,11 @@ struct PDFDrawingBound {
 inline constexpr int kPageDrawingBoundMs = 10000;
 int pageDrawingBoundMs();
 void setPageDrawingBoundMs(int milliseconds);
+// How many drawing operations (fills, strokes, strings of glyphs...) such a
+// page may draw before it is given up: no bound (0) unless set, as tests
+// do, to stop a drawing at the same place on any machine.
+std::int64_t pageDrawingBoundOperations();
+void setPageDrawingBoundOperations(std::int64_t operations);
 
 // What became of pages whose drawing was given up.
 enum class CutShortUse { written, read };
@@ -33,8 +41,9 @@ QString pagesCutShortNote(const QList<qsizetype>& pages, CutShortUse use);
 
 // Gives up a drawing that runs past a bound: `cancel` (that of the document
 // being drawn) is set once `milliseconds` have passed, unless the deadline
-// is ended first (or goes). Only the reading of the file then fails, so the
-// drawing ends at the next object it reads, and what it drew stays drawn.
+// is ended first (or goes). The document's drawing then stops after the
+// drawing operation under way (PDFDrawingStop) and its reading of the file
+// fails; what it drew stays drawn.
 class PDFDrawingDeadline {
 public:
     PDFDrawingDeadline(PDFCancel& cancel, int milliseconds);

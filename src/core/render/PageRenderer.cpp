@@ -152,7 +152,7 @@ std::shared_ptr<PDFDocument> drawingBackdrop(const QByteArray& data)
         kept.drawingFrom = kept.drawing ? document : nullptr;
     }
     if (kept.drawing) {
-        kept.drawing->boundDrawings(pageDrawingBoundMs());
+        kept.drawing->boundDrawings(pageDrawingBoundMs(), pageDrawingBoundOperations());
     }
     return kept.drawing;
 }
