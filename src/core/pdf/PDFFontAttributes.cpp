@@ -182,6 +182,15 @@ double printedFontSize(const PDFPageText& page, qsizetype start, qsizetype lengt
     return fallbackFontSize(fallbackHeight);
 }
 
+std::optional<QColor> printedTextColor(const PDFPageText& page, qsizetype start, qsizetype length)
+{
+    const PDFTextRun* run = lineRun(page, start, length);
+    if (!run || !run->color.isValid()) {
+        return std::nullopt;
+    }
+    return run->color;
+}
+
 ExtractedFontAttributes extractAttributedFontAndColor(const PDFPageText& page, qsizetype start, qsizetype length,
                                                       double fallbackHeight)
 {

@@ -33,6 +33,8 @@ ExtractedFontAttributes extractAttributedFontAndColor(const PDFPageText& page, q
 // The size extractAttributedFontAndColor gives, found without the font
 // database (so on any thread).
 double printedFontSize(const PDFPageText& page, qsizetype start, qsizetype length, double fallbackHeight);
+// The colour extractAttributedFontAndColor gives, found the same way.
+std::optional<QColor> printedTextColor(const PDFPageText& page, qsizetype start, qsizetype length);
 
 // "#RRGGBB" of an sRGB colour; nothing for an invalid one.
 std::optional<QString> hexFromColor(const QColor& color);

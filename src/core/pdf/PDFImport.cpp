@@ -9,8 +9,10 @@
 #include "pdf/PDFCancel.h"
 #include "pdf/PDFDocument.h"
 #include "pdf/PDFDrawingDeadline.h"
+#include "pdf/PDFFontAttributes.h"
 #include "pdf/PDFPageBitmapAnalyzer.h"
 #include "pdf/PDFTextExtraction.h"
+#include "pdf/ScannedTextLine.h"
 
 #include <QThread>
 #include <algorithm>
@@ -309,6 +311,37 @@ bool scanned(const PDFPageText& text)
            && std::all_of(text.runs.begin(), text.runs.end(), [](const PDFTextRun& run) { return run.invisible; });
 }
 
+// How far apart, in any of red, green and blue, the ink measured on a line's
+// print and the colour its text is printed in may lie and still be the same
+// ink: edges blend with the paper, and near-black ink is written #111317.
+constexpr int kSameInk = 40;
+
+// The lines of a page measured on a picture whose drawing was given up. A
+// line the drawing never reached shows what lay under it, not its own ink:
+// where the ink measured is not the colour the line's text is printed in,
+// the line takes its text's colour. A scan's invisible text layer keeps
+// what its picture shows.
+void takeTextColoursPastTheDrawing(MeasuredPage& page)
+{
+    for (MeasuredTextLine& line : page.lines) {
+        if (!line.metrics || !line.metrics->inkHex
+            || printedInvisibly(page.text, line.range.location, line.range.length)) {
+            continue;
+        }
+        const std::optional<QColor> own = printedTextColor(page.text, line.range.location, line.range.length);
+        const QColor measured(*line.metrics->inkHex);
+        if (!own || !measured.isValid()) {
+            continue;
+        }
+        const QColor text = own->toRgb();
+        const int apart = std::max({std::abs(text.red() - measured.red()), std::abs(text.green() - measured.green()),
+                                    std::abs(text.blue() - measured.blue())});
+        if (apart > kSameInk) {
+            line.metrics->inkHex.reset();
+        }
+    }
+}
+
 MeasuredPage measureDrawnPage(const PDFDocument& pdf, int index, PageBitmaps& bitmaps, LineHelpers* helpers,
                               DrawingGuess& drawing)
 {
@@ -334,6 +367,8 @@ MeasuredPage measureDrawnPage(const PDFDocument& pdf, int index, PageBitmaps& bi
     QImage raster;
     QRect drawnArea;
     bool drawn = false;
+    // The drawing of the picture the lines are measured on was given up.
+    bool pictureCutShort = false;
     const QRect guessed = size ? drawingBeforeText(guess, *size, afterScan) : QRect();
     if (page.rotation == 0 && size && !drawing.missed) {
         drawnArea = guessed;
@@ -342,8 +377,10 @@ MeasuredPage measureDrawnPage(const PDFDocument& pdf, int index, PageBitmaps& bi
         bitmap.emplace(bitmaps, qint64(drawnArea.width()) * drawnArea.height() * 4);
         raster = QImage(bitmap->bytes(), drawnArea.width(), drawnArea.height(), drawnArea.width() * 4,
                         QImage::Format_ARGB32_Premultiplied);
+        const int cutBefore = pdf.drawingsCutShort();
         drawn = PDFPageBitmapAnalyzer::drawReadingText(pdf, index, page.width, page.height, raster, drawnArea,
                                                        page.text);
+        pictureCutShort = pdf.drawingsCutShort() != cutBefore;
     } else {
         page.text = pdf.pageText(index);
     }
@@ -404,11 +441,16 @@ MeasuredPage measureDrawnPage(const PDFDocument& pdf, int index, PageBitmaps& bi
         bitmap.emplace(bitmaps, qint64(drawnSize.width()) * drawnSize.height() * 4);
         raster = QImage(bitmap->bytes(), drawnSize.width(), drawnSize.height(), drawnSize.width() * 4,
                         QImage::Format_ARGB32_Premultiplied);
+        const int cutBefore = pdf.drawingsCutShort();
         analyzer = page.rotation == 0
                        ? PDFPageBitmapAnalyzer::create(pdf, index, page.width, page.height, raster, area)
                        : PDFPageBitmapAnalyzer::create(pdf, index, page.width, page.height, raster, page.rotation);
+        pictureCutShort = pdf.drawingsCutShort() != cutBefore;
     }
     page.lines = measureTextLines(page.text, page.textBox, page.height, analyzer ? &*analyzer : nullptr, parallel);
+    if (analyzer && pictureCutShort) {
+        takeTextColoursPastTheDrawing(page);
+    }
     return page;
 }
 
@@ -590,7 +632,7 @@ VectorDocument importPDF(const QByteArray& data, const QString& title, const std
     }
 
     // Bounded before the workers open theirs from it.
-    pdf->boundDrawings(pageDrawingBoundMs());
+    pdf->boundDrawings(pageDrawingBoundMs(), pageDrawingBoundOperations());
 
     // Fonts before any text, so the names met in the text resolve to them;
     // read from what poppler reads, so that a file qpdf had to mend or
