@@ -9,6 +9,7 @@
 #include "core/support/TestPDF.h"
 #include "export/PDFExport.h"
 #include "fonts/PDFFontCollector.h"
+#include "pdf/PDFCancel.h"
 #include "pdf/PDFDocument.h"
 #include "pdf/PDFDrawingDeadline.h"
 #include "pdf/PDFImport.h"
@@ -901,4 +902,107 @@ TEST_F(PDFHostileFilesTest, APageDrawnPastItsBoundIsGivenUpWithItsTextReadWhole)
                                               QStringLiteral("Words after the specks"),
                                               QStringLiteral("Words before the specks"),
                                               QStringLiteral("Words after the specks")}));
+}
+
+namespace {
+
+// A page of 200 x 200 points whose compressed content (a few kilobytes,
+// read whole before anything is drawn) fills `squares` black squares of
+// 2 x 2 points on whole points, each its own fill.
+QByteArray compressedSquaresPDF(int squares)
+{
+    QByteArray content = "0 g\n";
+    for (int i = 0; i < squares; ++i)
+        content += QByteArray::number(4 * (i % 48) + 4) + ' ' + QByteArray::number(4 * (i / 48) + 4) + " 2 2 re f\n";
+    return makeRawTestPDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+                           flateStream(content)});
+}
+
+// How many of those squares a picture of the page at a pixel a point shows.
+qsizetype squaresShown(const QImage& image)
+{
+    qsizetype inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            inked += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+    }
+    return inked / 4;
+}
+
+}  // namespace
+
+TEST_F(PDFHostileFilesTest, ACompressedPageIsStoppedAtItsBoundBetweenTwoOperations)
+{
+    // The whole content is read before the first square is drawn: no later
+    // read of the file can stop the drawing, only the drawing itself.
+    constexpr int kSquares = 1600;
+    constexpr int kBound = 100;
+    const QByteArray pdf = compressedSquaresPDF(kSquares);
+    ASSERT_LT(pdf.size(), 8000);
+
+    {
+        const auto cancel = std::make_shared<PDFCancel>();
+        std::unique_ptr<PDFDocument> document = PDFDocument::open(pdf, nullptr, nullptr, cancel);
+        ASSERT_TRUE(document);
+        document->boundDrawings(0, kBound);
+        const QImage cut = document->renderBox(0, QRectF(0, 0, 200, 200), QSize(200, 200));
+        ASSERT_FALSE(cut.isNull());
+        EXPECT_EQ(document->drawingsCutShort(), 1);
+        EXPECT_GT(squaresShown(cut), 0);
+        EXPECT_LE(squaresShown(cut), kBound);
+        // The next drawing, unbounded, reads the file afresh and draws all.
+        document->boundDrawings(0, 0);
+        EXPECT_EQ(squaresShown(document->renderBox(0, QRectF(0, 0, 200, 200), QSize(200, 200))), kSquares);
+        EXPECT_EQ(document->drawingsCutShort(), 1);
+        EXPECT_FALSE(cancel->isCancelled());
+    }
+
+    // A PNG export of the page stops alike and says so.
+    const std::int64_t bound = pageDrawingBoundOperations();
+    setPageDrawingBoundOperations(kBound);
+    const auto restore = qScopeGuard([bound] { setPageDrawingBoundOperations(bound); });
+    const VectorDocument imported = PDFCodec::importPDF(pdf, QStringLiteral("Squares"), std::nullopt);
+    ASSERT_EQ(imported.pages.size(), 1);
+    bool cutShort = false;
+    const std::optional<QByteArray> png = PDFCodec::renderPagePNG(imported.pages[0], 1.0, &cutShort);
+    ASSERT_TRUE(png);
+    EXPECT_TRUE(cutShort);
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(*png, "PNG"));
+    QImage inked(picture.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            inked.setPixel(x, y, qGray(picture.pixel(x, y)) < 128 ? qRgba(0, 0, 0, 255) : qRgba(0, 0, 0, 0));
+    }
+    EXPECT_GT(squaresShown(inked), 0);
+    EXPECT_LE(squaresShown(inked), kBound);
+}
+
+TEST_F(PDFHostileFilesTest, ALineTheGivenUpDrawingNeverReachedTakesItsTextsColour)
+{
+    // Grey fills over the left of the page, then a black line reaching past
+    // them: the drawing is given up among the fills, so the line's place
+    // shows the grey of the fills on the left and paper on the right.
+    const QByteArray content = "q 0.5 g\n" + QByteArray("0 0 150 300 re f\n").repeated(2000)
+                               + "Q\nBT /F 20 Tf 72 200 Td (The black line after the fills) Tj ET\n";
+    const QByteArray pdf = makeRawTestPDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 300] /Resources << /Font << /F 4 0 R >> >> /Contents 5 0 R >>",
+         kFont, flateStream(content)});
+    const std::int64_t bound = pageDrawingBoundOperations();
+    setPageDrawingBoundOperations(100);
+    const auto restore = qScopeGuard([bound] { setPageDrawingBoundOperations(bound); });
+
+    PDFCodec::PDFImportReport report;
+    const VectorDocument document =
+        PDFCodec::importPDF(pdf, QStringLiteral("Fills"), std::nullopt, 1, {}, nullptr, &report);
+    EXPECT_EQ(report.cutShortPages, QList<qsizetype>{0});
+    ASSERT_EQ(document.pages.size(), 1);
+    ASSERT_EQ(document.pages[0].elements.size(), 1);
+    const VectorElement& line = document.pages[0].elements[0];
+    ASSERT_TRUE(line.text());
+    EXPECT_EQ(line.text()->text, QStringLiteral("The black line after the fills"));
+    EXPECT_EQ(line.style.fillColorHex, QStringLiteral("#000000"));
+    EXPECT_EQ(line.text()->originalTextColorHex, QStringLiteral("#000000"));
 }
