@@ -6,6 +6,7 @@
 #include "fonts/FontSubstitutions.h"
 #include "fonts/PDFFontCollector.h"
 #include "fonts/ScanFaceMatching.h"
+#include "fonts/Type1Encoding.h"
 #include "fonts/WebFontTransport.h"
 
 #include <QCryptographicHash>
@@ -220,6 +221,12 @@ void PDFEmbeddedFontRegistry::registerFonts(const QByteArray& pdfData)
         }
         if (!map.empty())
             bytes = patchTrueTypeCmapIfNeeded(bytes, map, entry.subtype == QLatin1String("Type0"));
+        // A Type 1 program in its own encoding is reached by its glyph names
+        // alone: its slots say nothing of the characters typed.
+        if (entry.builtInEncoding) {
+            const truetype::Bytes named = truetype::type1WithStandardEncoding(bytesOf(bytes));
+            bytes = QByteArray(reinterpret_cast<const char*>(named.data()), qsizetype(named.size()));
+        }
         // The characters the PDF shows in the font are those its glyphs must draw.
         QString shown;
         for (const auto& [unicode, code] : map)

@@ -400,3 +400,27 @@ TEST_F(PDFEmbeddedFontRegistryTest, TellsProgramsWithoutOutlines)
     EXPECT_FALSE(fonts::drawsNoOutlines(lateRaw));
     EXPECT_TRUE(fonts::drawsNoOutlines(QRawFont(empty, 12)));
 }
+
+TEST_F(PDFEmbeddedFontRegistryTest, ProgramsInTheirOwnEncodingGiveEachCharacterTheGlyphNamedForIt)
+{
+    // pdfTeX's subsets name no encoding: CMSY10 keeps its section sign in
+    // the slot of "x", EUFM10 (Fraktur) holds the capitals A, B, J, K and X.
+    registry->registerFonts(readBinaryFile(QStringLiteral(ZELVANE_TEST_PDF_DIR "/pdftex-fraktur.pdf")));
+    const auto glyphsOf = [&](const QString& postScriptName, const QString& text) {
+        const auto font = registry->makeFont(postScriptName, std::nullopt, 12, false, false);
+        EXPECT_TRUE(font) << qPrintable(postScriptName);
+        return font ? QRawFont::fromFont(*font).glyphIndexesForString(text) : QList<quint32>();
+    };
+    // "§" is the section sign, and "x" no glyph at all.
+    const QList<quint32> symbols = glyphsOf(QStringLiteral("CMSY10"), QStringLiteral("§x"));
+    ASSERT_EQ(symbols.size(), 2);
+    EXPECT_NE(symbols[0], 0u);
+    EXPECT_EQ(symbols[1], 0u);
+    // A small letter is never its capital's glyph.
+    const QList<quint32> fraktur = glyphsOf(QStringLiteral("EUFM10"), QStringLiteral("XxBb"));
+    ASSERT_EQ(fraktur.size(), 4);
+    EXPECT_NE(fraktur[0], 0u);
+    EXPECT_EQ(fraktur[1], 0u);
+    EXPECT_NE(fraktur[2], 0u);
+    EXPECT_EQ(fraktur[3], 0u);
+}
