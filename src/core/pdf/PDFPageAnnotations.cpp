@@ -197,7 +197,7 @@ void makeFieldAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation, bool
 // Which normal appearance poppler shows: the one stream, or of a
 // dictionary of them the state /AS names, else its one state, else /Off.
 // The state is set as /AS for the drawing to find. False when that state
-// is not there (a stream with no /N at all is not such a case).
+// is not there (neither a single stream nor no /N at all is such a case).
 bool findShownAppearance(QPDFObjectHandle annotation)
 {
     QPDFObjectHandle appearances = annotation.getKey("/AP");
@@ -206,10 +206,6 @@ bool findShownAppearance(QPDFObjectHandle annotation)
     }
     QPDFObjectHandle normal = appearances.getKey("/N");
     if (normal.isStream() || normal.isNull()) {
-        if (normal.isStream()) {
-            // A single normal appearance is drawn whatever state is named.
-            annotation.removeKey("/AS");
-        }
         return true;
     }
     if (!normal.isDictionary()) {
@@ -289,6 +285,12 @@ QPDFObjectHandle formWithAnnotations(QPDF& pdf, QPDFPageObjectHelper& page, QPDF
                 drawing = "q 1 0 0 1 " + number(made->origin.x()) + " " + number(made->origin.y()) + " cm " + name
                           + " Do Q";
             } else {
+                // A single normal appearance is what poppler draws, whatever
+                // appearance state the annotation names.
+                QPDFObjectHandle appearances = dictionary.getKey("/AP");
+                if (appearances.isDictionary() && appearances.getKey("/N").isStream()) {
+                    dictionary.removeKey("/AS");
+                }
                 drawing = annotation.getPageContentForAppearance(name, 0, 0, an_hidden | an_no_view);
                 if (drawing.empty()) {
                     continue;

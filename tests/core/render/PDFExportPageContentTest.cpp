@@ -628,13 +628,15 @@ TEST_F(PDFExportPageContentTest, FieldsMadeForDisplayLookAsPopplerDrawsThem)
 {
     // A form that asks for appearances to be made: a ticked box bordered
     // only by its /MK, one bordered by its /BS, a text field without an
-    // appearance on a tinted background, a comb field of four cells and a
-    // signature whose own appearance gives way to its frame.
+    // appearance on a tinted background, a comb field of four cells, a
+    // signature whose own appearance gives way to its frame, and a ticked
+    // box whose one appearance is not its tick.
     const QByteArray file = test::makeRawTestPDF({
-        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R] /NeedAppearances true "
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 13 0 R] "
+        "/NeedAppearances true "
         "/DR << /Font << /Helv 4 0 R >> >> /DA (/Helv 0 Tf 0 g) >> >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Annots [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Annots [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 13 0 R] >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Annot /Subtype /Widget /FT /Btn /T (a) /V /Yes /AS /Yes /Rect [30 200 54 224] /F 4 /P 3 0 R "
         "/MK << /BC [0 0 0] /BG [1 1 1] >> /AP << /N << /Yes 10 0 R /Off 11 0 R >> >> >>",
@@ -650,6 +652,8 @@ TEST_F(PDFExportPageContentTest, FieldsMadeForDisplayLookAsPopplerDrawsThem)
         stream("/Type /XObject /Subtype /Form /BBox [0 0 24 24]", "1 0 0 rg 4 4 16 16 re f"),
         stream("/Type /XObject /Subtype /Form /BBox [0 0 160 60] /Resources << /Font << /F1 4 0 R >> >>",
                "1 0 0 RG 2 w 5 8 m 155 8 l S BT /F1 14 Tf 1 0 0 rg 8 20 Td (Signed by Jane) Tj ET"),
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (c) /V /Yes /AS /Yes /Rect [130 200 154 224] /F 4 /P 3 0 R "
+        "/AP << /N 10 0 R >> >>",
     });
     VectorDocument document = PDFCodec::importPDF(file, QStringLiteral("fields"), std::nullopt);
     ASSERT_EQ(document.pages.size(), 1);
@@ -662,11 +666,14 @@ TEST_F(PDFExportPageContentTest, FieldsMadeForDisplayLookAsPopplerDrawsThem)
     const QImage exported = exportedPage(pdf, 0, QSize(400, 300));
     // Each field's box, in page space (y down), then the whole page.
     const QList<QRectF> boxes = {QRectF(28, 74, 28, 28), QRectF(78, 74, 28, 28), QRectF(28, 148, 204, 34),
-                                 QRectF(28, 234, 104, 28), QRectF(218, 48, 164, 64)};
+                                 QRectF(28, 234, 104, 28), QRectF(218, 48, 164, 64), QRectF(128, 74, 28, 28)};
     for (const QRectF& box : boxes) {
         EXPECT_LT(test::strongShare(exported, shown, box, 1), 0.01) << box.x() << "," << box.y();
     }
     EXPECT_LT(test::strongShare(exported, shown, QRectF(0, 0, 399, 299), 1), 0.001);
+    // The third box shows its tick, not its one appearance.
+    EXPECT_GT(inkedPixels(exported, QRect(130, 76, 24, 24)), 20);
+    EXPECT_NE(exported.pixelColor(142, 88), QColor(0, 0, 255));
     // The signature's frame is its background alone.
     EXPECT_EQ(shown.pixelColor(300, 80), QColor(255, 255, 0));
     EXPECT_EQ(exported.pixelColor(300, 80), QColor(255, 255, 0));
