@@ -410,7 +410,8 @@ bool readPageTreeOnce(QPDF& pdf)
     return true;
 }
 
-ReadResult readWithQPDF(const QByteArray& bytes, bool encryptionSetAside = false)
+// Stops, reading nothing more, once `cancel` is set.
+ReadResult readWithQPDF(const QByteArray& bytes, bool encryptionSetAside, const PDFCancel* cancel)
 {
     ReadResult result;
     try {
@@ -443,8 +444,10 @@ ReadResult readWithQPDF(const QByteArray& bytes, bool encryptionSetAside = false
         result.pages.reserve(pages.size());
         PDFWorkTally work;
         Type3GlyphGuard glyphGuard;
-        FunctionShadingGuard shadingGuard;
+        FunctionShadingGuard shadingGuard(cancel);
         for (QPDFPageObjectHelper& page : pages) {
+            if (cancel && cancel->isCancelled())
+                return result;
             work.checkPage(page);
             // Glyphs that would draw themselves over and over are drawn empty.
             try {
@@ -571,15 +574,15 @@ QByteArray lastCatalogReference(const QByteArray& bytes)
 // A file cut short loses its trailer, and without one qpdf cannot find the
 // catalog even when every object before the cut is intact. Such files get a
 // trailer pointing at the catalog found by scanning the bytes.
-ReadResult readWithQPDFRepairingTrailer(const QByteArray& bytes)
+ReadResult readWithQPDFRepairingTrailer(const QByteArray& bytes, const PDFCancel* cancel)
 {
-    ReadResult result = readWithQPDF(bytes);
+    ReadResult result = readWithQPDF(bytes, false, cancel);
     if (result.passwordProtected) {
         // Attachments locked by a password keep nothing of the pages from
         // being read: the file is read as if it had no encryption.
         const QByteArray setAside = withEncryptionSetAside(bytes);
         if (!setAside.isEmpty()) {
-            ReadResult unlocked = readWithQPDF(setAside, true);
+            ReadResult unlocked = readWithQPDF(setAside, true, cancel);
             if (unlocked.ok || !unlocked.tooLarge.isEmpty())
                 return unlocked;
         }
@@ -588,9 +591,9 @@ ReadResult readWithQPDFRepairingTrailer(const QByteArray& bytes)
     if (result.ok || !result.tooLarge.isEmpty())
         return result;
     const QByteArray catalog = lastCatalogReference(bytes);
-    if (catalog.isEmpty())
+    if (catalog.isEmpty() || (cancel && cancel->isCancelled()))
         return result;
-    const ReadResult repaired = readWithQPDF(bytes + "\ntrailer\n<< /Root " + catalog + " >>\n");
+    const ReadResult repaired = readWithQPDF(bytes + "\ntrailer\n<< /Root " + catalog + " >>\n", false, cancel);
     return repaired.ok ? repaired : result;
 }
 
@@ -1164,7 +1167,10 @@ std::unique_ptr<PDFDocument> PDFDocument::open(const QByteArray& bytes, OpenErro
     if (bytes.isEmpty())
         return fail(OpenError::damaged);
 
-    ReadResult read = readWithQPDFRepairingTrailer(bytes);
+    ReadResult read = readWithQPDFRepairingTrailer(bytes, cancel.get());
+    // An import given up while the file was read goes no further.
+    if (cancel && cancel->isCancelled())
+        return fail(OpenError::damaged);
     if (!read.tooLarge.isEmpty()) {
         if (errorText)
             *errorText = read.tooLarge;

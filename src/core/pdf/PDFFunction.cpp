@@ -1,5 +1,7 @@
 #include "pdf/PDFFunction.h"
 
+#include "pdf/PDFCancel.h"
+
 #include <qpdf/Pipeline.hh>
 
 #include <algorithm>
@@ -83,7 +85,7 @@ std::optional<std::string> decodedStart(QPDFObjectHandle stream, size_t budget)
 class SampledFunction : public PDFFunction {
 public:
     static std::unique_ptr<PDFFunction> read(QPDFObjectHandle function, std::vector<double> domain,
-                                             std::vector<double> range)
+                                             std::vector<double> range, PDFFunctionReader& reader)
     {
         if (!function.isStream() || range.empty())
             return nullptr;
@@ -110,8 +112,10 @@ public:
             samples *= side;
         }
         const double bytes = std::ceil(samples * double(bitsPerSample) / 8);
-        if (bytes > double(kMostSampleBytes))
+        if (bytes > double(kMostSampleBytes) || !reader.spend(bytes))
             return nullptr;
+        // Each output interpolates between the 2^inputs corners around its place.
+        result->m_cost = qint64(result->m_outputs) * (qint64(1) << inputs) + qint64(inputs) + 1;
         result->m_encode = numbers(dictionary.getKey("/Encode"));
         if (result->m_encode.size() != 2 * inputs) {
             result->m_encode.clear();
@@ -200,6 +204,7 @@ public:
         result->m_domain = std::move(domain);
         result->m_range = std::move(range);
         result->m_outputs = int(result->m_c0.size());
+        result->m_cost = result->m_outputs + 1;
         if (!result->m_range.empty() && result->m_range.size() != result->m_c0.size() * 2)
             return nullptr;
         return result;
@@ -224,7 +229,7 @@ private:
 class StitchingFunction : public PDFFunction {
 public:
     static std::unique_ptr<PDFFunction> read(QPDFObjectHandle function, std::vector<double> domain,
-                                             std::vector<double> range, int depth)
+                                             std::vector<double> range, PDFFunctionReader& reader, int depth)
     {
         QPDFObjectHandle dictionary = function.isStream() ? function.getDict() : function;
         QPDFObjectHandle parts = dictionary.getKey("/Functions");
@@ -232,11 +237,14 @@ public:
             return nullptr;
         auto result = std::unique_ptr<StitchingFunction>(new StitchingFunction);
         for (QPDFObjectHandle part : parts.aitems()) {
-            std::unique_ptr<PDFFunction> read = PDFFunction::read(part, depth + 1);
+            std::shared_ptr<const PDFFunction> read = reader.read(part, depth + 1);
             if (!read || read->inputCount() != 1)
                 return nullptr;
             if (!result->m_parts.empty() && read->outputCount() != result->m_parts.front()->outputCount())
                 return nullptr;
+            // One part is evaluated at a time.
+            result->m_cost = std::max(result->m_cost, read->cost() + 1);
+            result->m_height = std::max(result->m_height, read->height() + 1);
             result->m_parts.push_back(std::move(read));
         }
         const size_t count = result->m_parts.size();
@@ -271,7 +279,7 @@ protected:
     }
 
 private:
-    std::vector<std::unique_ptr<PDFFunction>> m_parts;
+    std::vector<std::shared_ptr<const PDFFunction>> m_parts;
     std::vector<double> m_bounds;
     std::vector<double> m_encode;
 };
@@ -281,12 +289,12 @@ private:
 class CalculatorFunction : public PDFFunction {
 public:
     static std::unique_ptr<PDFFunction> read(QPDFObjectHandle function, std::vector<double> domain,
-                                             std::vector<double> range)
+                                             std::vector<double> range, PDFFunctionReader& reader)
     {
         if (!function.isStream() || range.empty())
             return nullptr;
         std::optional<std::string> program = decodedStart(function, kMostProgramBytes + 1);
-        if (!program || program->size() > kMostProgramBytes)
+        if (!program || program->size() > kMostProgramBytes || !reader.spend(double(program->size())))
             return nullptr;
         auto result = std::unique_ptr<CalculatorFunction>(new CalculatorFunction);
         result->m_domain = std::move(domain);
@@ -295,6 +303,8 @@ public:
         size_t at = 0;
         if (nextToken(*program, at) != "{" || !result->compile(*program, at, 0))
             return nullptr;
+        // Its jumps only go forward: a run takes at most every step once.
+        result->m_cost = qint64(result->m_steps.size()) + 1;
         return result;
     }
 
@@ -599,19 +609,64 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PDFFunction> PDFFunction::read(QPDFObjectHandle function)
+PDFFunctionReader::PDFFunctionReader(qint64 budget, const PDFCancel* cancel) : m_left(budget), m_cancel(cancel) {}
+
+bool PDFFunctionReader::cancelled() const
 {
-    try {
-        return read(function, 0);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    return m_cancel && m_cancel->isCancelled();
 }
 
-std::unique_ptr<PDFFunction> PDFFunction::read(QPDFObjectHandle function, int depth)
+bool PDFFunctionReader::spend(double units)
 {
-    if (depth > kMostNesting || !(function.isDictionary() || function.isStream()))
+    if (!(units <= double(m_left)) || cancelled())
+        return false;
+    m_left -= qint64(std::ceil(std::max(units, 0.0)));
+    m_left = std::max<qint64>(m_left, 0);
+    return true;
+}
+
+std::shared_ptr<const PDFFunction> PDFFunctionReader::read(QPDFObjectHandle function)
+{
+    return read(function, 0);
+}
+
+std::shared_ptr<const PDFFunction> PDFFunctionReader::read(QPDFObjectHandle function, int depth)
+{
+    if (depth > kMostNesting || !spend(1))
         return nullptr;
+    const QPDFObjGen id = function.getObjGen();
+    if (!id.isIndirect()) {
+        try {
+            return readAnew(function, depth);
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+    Known& known = m_known[id];
+    if (known.function)
+        return depth + known.function->height() <= kMostNesting ? known.function : nullptr;
+    // A function failing at one depth fails deeper too; one naming itself,
+    // however far down, fails.
+    if (depth >= known.failsFrom || !m_reading.insert(id).second)
+        return nullptr;
+    std::shared_ptr<const PDFFunction> read;
+    try {
+        read = readAnew(function, depth);
+    } catch (const std::exception&) {
+    }
+    m_reading.erase(id);
+    if (read)
+        known.function = read;
+    else
+        known.failsFrom = std::min(known.failsFrom, depth);
+    return read;
+}
+
+std::shared_ptr<const PDFFunction> PDFFunctionReader::readAnew(QPDFObjectHandle function, int depth)
+{
+    if (!(function.isDictionary() || function.isStream()))
+        return nullptr;
+    ++m_objectsRead;
     QPDFObjectHandle dictionary = function.isStream() ? function.getDict() : function;
     QPDFObjectHandle type = dictionary.getKey("/FunctionType");
     std::vector<double> domain = numbers(dictionary.getKey("/Domain"));
@@ -620,13 +675,13 @@ std::unique_ptr<PDFFunction> PDFFunction::read(QPDFObjectHandle function, int de
         return nullptr;
     switch (type.getIntValue()) {
     case 0:
-        return SampledFunction::read(function, std::move(domain), std::move(range));
+        return SampledFunction::read(function, std::move(domain), std::move(range), *this);
     case 2:
         return ExponentialFunction::read(function, std::move(domain), std::move(range));
     case 3:
-        return StitchingFunction::read(function, std::move(domain), std::move(range), depth);
+        return StitchingFunction::read(function, std::move(domain), std::move(range), *this, depth);
     case 4:
-        return CalculatorFunction::read(function, std::move(domain), std::move(range));
+        return CalculatorFunction::read(function, std::move(domain), std::move(range), *this);
     default:
         return nullptr;
     }

@@ -1,37 +1,91 @@
 #pragma once
 
 #define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <QtGlobal>
+
+#include <climits>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace zelvane {
+
+class PDFCancel;
+class PDFFunctionReader;
 
 // A PDF function (sampled, exponential, stitching or PostScript calculator)
 // evaluated as poppler evaluates it: inputs clipped to its domain, outputs
 // to its range, a calculator that fails leaving zeros.
 class PDFFunction {
 public:
-    // Nothing for a function that cannot be read, or whose data is larger
-    // than anything drawn needs.
-    static std::unique_ptr<PDFFunction> read(QPDFObjectHandle function);
-
     virtual ~PDFFunction() = default;
     int inputCount() const { return int(m_domain.size() / 2); }
     int outputCount() const { return m_outputs; }
     // `in` holds at least inputCount() values; `out` gets outputCount().
     void evaluate(const double* in, double* out) const;
+    // The most work one evaluation takes, in steps of a calculator (a
+    // stitching function evaluates one of its parts).
+    qint64 cost() const { return m_cost; }
+    // The levels of functions nested inside this one.
+    int height() const { return m_height; }
 
 protected:
+    friend class PDFFunctionReader;
     PDFFunction() = default;
     virtual void transform(const double* in, double* out) const = 0;
-    static std::unique_ptr<PDFFunction> read(QPDFObjectHandle function, int depth);
 
     std::vector<double> m_domain;
     // Empty when the function states none.
     std::vector<double> m_range;
     int m_outputs = 0;
+    qint64 m_cost = 1;
+    int m_height = 0;
+};
+
+// Reads the functions of one document. A function named by reference is
+// read once, however many shadings or stitching functions name it, and
+// every use of it is counted: reading a function costs its data, naming one
+// already read a step, and evaluating one what cost() says each time. Once
+// the budget is spent, or the cancel set, nothing more is read.
+class PDFFunctionReader {
+public:
+    // About a second of a calculator's steps.
+    static constexpr qint64 kBudget = 64LL * 1024 * 1024;
+
+    explicit PDFFunctionReader(qint64 budget = kBudget, const PDFCancel* cancel = nullptr);
+
+    // Nothing for a function that cannot be read, whose data is larger than
+    // anything drawn needs, or that the budget left cannot pay for.
+    std::shared_ptr<const PDFFunction> read(QPDFObjectHandle function);
+    // The same for a function nested `depth` levels inside another.
+    std::shared_ptr<const PDFFunction> read(QPDFObjectHandle function, int depth);
+
+    // Takes `units` of work from the budget; false, taking nothing, when
+    // fewer are left or the reading was cancelled.
+    bool spend(double units);
+    bool cancelled() const;
+    qint64 left() const { return m_left; }
+    // Function objects read from the file (each read anew counts).
+    qint64 objectsRead() const { return m_objectsRead; }
+
+private:
+    std::shared_ptr<const PDFFunction> readAnew(QPDFObjectHandle function, int depth);
+
+    struct Known {
+        std::shared_ptr<const PDFFunction> function;
+        // The shallowest depth it failed to read at (INT_MAX: never).
+        int failsFrom = INT_MAX;
+    };
+    qint64 m_left;
+    const PDFCancel* m_cancel;
+    qint64 m_objectsRead = 0;
+    std::map<QPDFObjGen, Known> m_known;
+    // Functions being read, which a function inside them cannot name.
+    std::set<QPDFObjGen> m_reading;
 };
 
 }  // namespace zelvane

@@ -92,7 +92,7 @@ QPDFObjectHandle numberArray(const std::vector<double>& values)
 
 }  // namespace
 
-QPDFObjectHandle boundedFunctionShading(QPDFObjectHandle shading)
+QPDFObjectHandle boundedFunctionShading(QPDFObjectHandle shading, PDFFunctionReader& reader)
 {
     QPDFObjectHandle none = QPDFObjectHandle::newNull();
     QPDFObjectHandle dictionary = shading.isStream() ? shading.getDict() : shading;
@@ -125,17 +125,24 @@ QPDFObjectHandle boundedFunctionShading(QPDFObjectHandle shading)
     }
 
     // The functions: one giving every component, or one a component.
-    std::vector<std::unique_ptr<PDFFunction>> functions;
+    std::vector<std::shared_ptr<const PDFFunction>> functions;
     QPDFObjectHandle function = dictionary.getKey("/Function");
     if (function.isArray()) {
-        for (QPDFObjectHandle item : function.aitems())
-            functions.push_back(PDFFunction::read(item));
+        for (QPDFObjectHandle item : function.aitems()) {
+            if (functions.size() > size_t(kMostComponents))
+                break;
+            functions.push_back(reader.read(item));
+        }
     } else {
-        functions.push_back(PDFFunction::read(function));
+        functions.push_back(reader.read(function));
     }
+    if (reader.cancelled())
+        return none;
     int outputs = 0;
     for (size_t i = 0; i < functions.size(); ++i) {
-        if (!functions[i]) {
+        // Poppler draws nothing with a function not taking the two inputs
+        // of the domain (any stitching function).
+        if (!functions[i] || functions[i]->inputCount() != 2) {
             functions.clear();
             break;
         }
@@ -158,16 +165,27 @@ QPDFObjectHandle boundedFunctionShading(QPDFObjectHandle shading)
     const int columns = cellsAlong(std::hypot(a, b) * (x1 - x0));
     const int rows = cellsAlong(std::hypot(c, d) * (y1 - y0));
 
+    // Every function evaluated at every vertex, paid for before.
+    const size_t vertices = size_t(columns + 1) * size_t(rows + 1);
+    double work = 0;
+    for (const auto& each : functions)
+        work += double(vertices) * double(each->cost());
+    if (!functions.empty() && !reader.spend(work))
+        functions.clear();
+    if (reader.cancelled())
+        return none;
+
     std::vector<double> places;
     std::vector<double> colours;
     if (!functions.empty()) {
-        const size_t vertices = size_t(columns + 1) * size_t(rows + 1);
         places.reserve(2 * vertices);
         colours.reserve(size_t(components) * vertices);
         double out[2 * kMostComponents];
         for (int row = 0; row <= rows; ++row) {
+            if (reader.cancelled())
+                return none;
             for (int column = 0; column <= columns; ++column) {
-                // Inputs past the two a shading gives are 0.
+                // Room for as many inputs as a function may state.
                 const double in[4] = {x0 + (x1 - x0) * column / columns, y0 + (y1 - y0) * row / rows, 0, 0};
                 places.push_back(a * in[0] + c * in[1] + e);
                 places.push_back(b * in[0] + d * in[1] + f);

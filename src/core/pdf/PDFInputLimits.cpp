@@ -677,21 +677,25 @@ bool Type3GlyphGuard::disarm(QPDFPageObjectHelper& page)
 
 namespace zelvane {
 
+FunctionShadingGuard::FunctionShadingGuard(const PDFCancel* cancel, qint64 budget) : m_functions(budget, cancel) {}
+
 bool FunctionShadingGuard::disarm(QPDFPageObjectHelper& page)
 {
     bool disarmed = false;
     // Bounds the shading `holder` names under `key`.
     const auto bound = [&](QPDFObjectHandle holder, const std::string& key) {
+        if (m_functions.cancelled())
+            return;
         QPDFObjectHandle shading = holder.getKey(key);
         QPDFObjectHandle bounded;
         const QPDFObjGen id = shading.getObjGen();
         if (id.isIndirect()) {
             auto known = m_bounded.find(id);
             if (known == m_bounded.end())
-                known = m_bounded.emplace(id, boundedFunctionShading(shading)).first;
+                known = m_bounded.emplace(id, boundedFunctionShading(shading, m_functions)).first;
             bounded = known->second;
         } else {
-            bounded = boundedFunctionShading(shading);
+            bounded = boundedFunctionShading(shading, m_functions);
         }
         if (!bounded.isNull()) {
             holder.replaceKey(key, bounded);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pdf/PDFFunction.h"
+
 #include <QString>
 
 #define POINTERHOLDER_TRANSITION 4
@@ -90,14 +92,21 @@ private:
 // without end, or with millions of them, are written as the same colours on
 // a bounded lattice (boundedFunctionShading), wherever a page can draw them:
 // by name with sh, or through a shading pattern. Each is looked at once per
-// document.
+// document, and their functions are read and evaluated within one budget of
+// work for the document (PDFFunctionReader): a shading the rest of the
+// budget cannot pay for draws nothing. Once `cancel` is set the guard stops
+// where it is.
 class FunctionShadingGuard {
 public:
+    explicit FunctionShadingGuard(const PDFCancel* cancel = nullptr, qint64 budget = PDFFunctionReader::kBudget);
+
     // True when a shading reachable from the page (its resources, forms,
     // patterns, Type 3 fonts and annotation appearances) was rewritten.
     bool disarm(QPDFPageObjectHelper& page);
+    const PDFFunctionReader& functions() const { return m_functions; }
 
 private:
+    PDFFunctionReader m_functions;
     std::set<QPDFObjGen> m_seen;
     // What each shading met by reference became (a null object: itself).
     std::map<QPDFObjGen, QPDFObjectHandle> m_bounded;

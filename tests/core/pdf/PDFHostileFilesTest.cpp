@@ -825,6 +825,111 @@ TEST_F(PDFHostileFilesTest, FunctionShadingsOpenAndExportInAboutPopplersTimeAndM
     }
 }
 
+namespace {
+
+// A page of four function-based shadings turned by 45°: a sampled function
+// of 4-bit samples, a stitching function (which poppler refuses in such a
+// shading: it takes one input, not two), a calculator choosing its colour
+// with ifelse and index, and a calculator giving one colour component of
+// the three the colour space has (which poppler refuses too).
+QByteArray turnedShadingsOfEveryKind()
+{
+    const auto turned = [](int x, int y) {
+        return "[141.42 141.42 -141.42 141.42 " + QByteArray::number(x) + ' ' + QByteArray::number(y) + ']';
+    };
+    const QByteArray corners[] = {turned(160, 430), turned(450, 430), turned(160, 60), turned(450, 60)};
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                              "/Resources << /Shading << /S0 5 0 R /S1 6 0 R /S2 7 0 R /S3 8 0 R >> >> >>",
+                              stream("q /S0 sh Q q /S1 sh Q q /S2 sh Q q /S3 sh Q")};
+    const int functions[] = {9, 10, 13, 14};
+    for (int i = 0; i < 4; ++i) {
+        objects.append("<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix " + corners[i]
+                       + " /Function " + reference(functions[i]) + " >>");
+    }
+    // Red, green, blue and a grey of 8/15 at the corners (0 0), (1 0), (0 1)
+    // and (1 1), the first input varying fastest, high bits first.
+    objects.append(stream(QByteArray("\xF0\x00\xF0\x00\xF8\x88", 6),
+                          "/FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Size [2 2] /BitsPerSample 4"));
+    objects.append("<< /FunctionType 3 /Domain [0 1] /Functions [11 0 R 12 0 R] /Bounds [0.5] /Encode [0 1 1 0] >>");
+    objects.append("<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 1 0] /N 1 >>");
+    objects.append("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [0 1 1] /N 1 >>");
+    // (y, x, 0.2) where x > y, else (y, y, 0.9).
+    objects.append(stream("{ 2 copy gt { 1 index 0.2 } { 0 index 0.9 } ifelse }",
+                          "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]"));
+    objects.append(stream("{ pop }", "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]"));
+    return makeRawTestPDF(objects);
+}
+
+}  // namespace
+
+TEST_F(PDFHostileFilesTest, TurnedShadingsOfEveryFunctionKindDrawAsPopplerDrawsThem)
+{
+    const QByteArray pdf = turnedShadingsOfEveryKind();
+    keep("turned-shadings.pdf", pdf);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("shadings.pdf"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pdf);
+    }
+    ASSERT_TRUE(runToItsEnd({QStringLiteral("pdftoppm"), QStringLiteral("-r"), QStringLiteral("72"),
+                             QStringLiteral("-png"), QStringLiteral("-singlefile"), path,
+                             folder.filePath(QStringLiteral("poppler"))})
+                    .ran);
+    const QImage reference =
+        QImage(folder.filePath(QStringLiteral("poppler.png"))).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(reference.isNull());
+
+    const VectorDocument document = PDFCodec::importPDF(pdf, QStringLiteral("Shadings"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    const std::optional<QByteArray> png = PDFCodec::renderPagePNG(document.pages.front(), 1.0);
+    ASSERT_TRUE(png);
+    const QImage drawn = QImage::fromData(*png).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(drawn.size(), reference.size());
+
+    // Places of the domain, (u, v), of each shading, well inside it and off
+    // the calculator's edge where x = y; the colours poppler draws there.
+    struct Place {
+        int shading;
+        double u, v;
+        QRgb expected;
+    };
+    const Place places[] = {
+        // Sampled: the corners' colours mixed.
+        {0, 0.25, 0.25, qRgb(152, 56, 56)},
+        {0, 0.75, 0.25, qRgb(73, 169, 41)},
+        {0, 0.25, 0.75, qRgb(73, 41, 169)},
+        {0, 0.5, 0.5, qRgb(98, 98, 98)},
+        // Stitching and one component of three: nothing.
+        {1, 0.25, 0.5, qRgb(255, 255, 255)},
+        {1, 0.75, 0.5, qRgb(255, 255, 255)},
+        {3, 0.5, 0.5, qRgb(255, 255, 255)},
+        // The calculator's two branches.
+        {2, 0.75, 0.25, qRgb(64, 191, 51)},
+        {2, 0.6, 0.3, qRgb(77, 153, 51)},
+        {2, 0.25, 0.75, qRgb(191, 191, 230)},
+        {2, 0.3, 0.6, qRgb(153, 153, 230)},
+    };
+    const QPointF origins[] = {{160, 430}, {450, 430}, {160, 60}, {450, 60}};
+    const auto difference = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    };
+    for (const Place& place : places) {
+        const QPointF at = origins[place.shading] + QPointF(141.42 * (place.u - place.v), 141.42 * (place.u + place.v));
+        // Points, y up, to pixels at 72 dpi.
+        const QPoint pixel(int(at.x()), int(792 - at.y()));
+        const QRgb ours = drawn.pixel(pixel);
+        const QRgb theirs = reference.pixel(pixel);
+        EXPECT_LE(difference(ours, theirs), 15) << place.shading << " at " << place.u << "," << place.v << ": "
+                                                << std::hex << ours << " against poppler's " << theirs;
+        EXPECT_LE(difference(theirs, place.expected), 15) << place.shading << " at " << place.u << "," << place.v
+                                                          << ": poppler's " << std::hex << theirs;
+    }
+}
+
 TEST_F(PDFHostileFilesTest, AFileCutShortWithALostPageIsRefusedInTheTimeItsPageListTakes)
 {
     // Pages of long drawings, one near the end lost to damage, the table
