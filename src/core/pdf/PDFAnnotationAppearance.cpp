@@ -23,6 +23,7 @@
 
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/Buffer.hh>
+#include <qpdf/QPDFFormFieldObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
@@ -891,8 +892,8 @@ QPDFObjectHandle madeTextFieldAppearance(QPDF& pdf, QPDFObjectHandle widget, con
         std::string bytes = winAnsiBytes(value);
         bytes.erase(std::remove(bytes.begin(), bytes.end(), '\n'), bytes.end());
         const std::vector<PDFGlyph> glyphs = metrics.glyphs(bytes);
-        QPDFObjectHandle quadding = widget.getKey("/Q");
-        const long long alignment = quadding.isInteger() ? quadding.getIntValue() : 0;
+        // The field's alignment, or its parent's, or the form's.
+        const long long alignment = QPDFFormFieldObjectHelper(widget).getQuadding();
         double size = da.fontSize;
         content += "/Tx BMC\nq BT " + da.colourOperands + " " + da.colourOperator + "\n";
         if (comb > 0) {

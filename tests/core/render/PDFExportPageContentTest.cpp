@@ -677,6 +677,25 @@ TEST_F(PDFExportPageContentTest, FieldsMadeForDisplayLookAsPopplerDrawsThem)
     // The signature's frame is its background alone.
     EXPECT_EQ(shown.pixelColor(300, 80), QColor(255, 255, 0));
     EXPECT_EQ(exported.pixelColor(300, 80), QColor(255, 255, 0));
+
+    // Text aligned as the field's parent or the form says.
+    const QByteArray aligned = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 7 0 R] /Q 1 /DR << /Font << /Helv 4 0 R >> >> "
+        "/DA (/Helv 0 Tf 0 g) >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [6 0 R 7 0 R] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /T (parent) /FT /Tx /Q 2 /V (Right side) /Kids [6 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [40 100 240 124] /F 4 /P 3 0 R /DA (/Helv 12 Tf 0 g) >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (centre) /V (Centred) /Rect [40 40 240 64] /F 4 /P 3 0 R "
+        "/DA (/Helv 12 Tf 0 g) >>",
+    });
+    VectorDocument alignedDocument = PDFCodec::importPDF(aligned, QStringLiteral("aligned"), std::nullopt);
+    ASSERT_EQ(alignedDocument.pages.size(), 1);
+    const QImage alignedShown = test::exportedPicture(alignedDocument.pages[0], 1);
+    const QImage alignedExported = exportedPage(PDFCodec::exportPDF(alignedDocument), 0, QSize(300, 200));
+    EXPECT_GT(inkedPixels(alignedShown, QRect(0, 0, 300, 200)), 100);
+    EXPECT_LT(test::strongShare(alignedExported, alignedShown, QRectF(0, 0, 299, 199), 1), 0.001);
 }
 
 TEST_F(PDFExportPageContentTest, AppearanceStatesPopplerDoesNotFindAreExportedAsItShowsThem)
