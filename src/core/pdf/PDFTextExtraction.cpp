@@ -528,6 +528,228 @@ std::optional<int> advanceAngle(const PDFPageText& text, const TextRange& range)
 
 namespace {
 
+// Degrees from the nearest quarter turn, signed, in [-45, 45].
+double offQuarter(const QPointF& step)
+{
+    const double degrees = std::atan2(step.y(), step.x()) * 180 / M_PI;
+    return degrees - 90 * std::round(degrees / 90);
+}
+
+}  // namespace
+
+bool advancesOffTheQuarter(const PDFPageText& text, const TextRange& range)
+{
+    // Less than this off a quarter turn is a quarter turn: the print of a
+    // slightly skewed scan or page, drawn well enough at the quarter.
+    constexpr double kSlantDegrees = 3;
+    QList<QPointF> centres;
+    double height = 0;
+    const qsizetype end = std::min(range.end(), text.characterRects.size());
+    for (qsizetype i = std::max<qsizetype>(range.location, 0); i < end; ++i) {
+        const QRectF& rect = text.characterRects[i];
+        if (rect.isNull() || text.text[i].isSpace() || !std::isfinite(rect.x()) || !std::isfinite(rect.y())
+            || !std::isfinite(rect.width()) || !std::isfinite(rect.height())) {
+            continue;
+        }
+        centres.append(rect.center());
+        height = std::max(height, std::min(rect.width(), rect.height()));
+    }
+    if (centres.size() < 2) {
+        return false;
+    }
+    const QPointF whole = centres.back() - centres.front();
+    if (std::hypot(whole.x(), whole.y()) <= 0.5 * height) {
+        return false;
+    }
+    const double slant = offQuarter(whole);
+    if (std::abs(slant) < kSlantDegrees) {
+        return false;
+    }
+    qsizetype steps = 0;
+    qsizetype leaning = 0;
+    for (qsizetype i = 1; i < centres.size(); ++i) {
+        const QPointF step = centres[i] - centres[i - 1];
+        if (std::hypot(step.x(), step.y()) <= 0.05) {
+            continue;
+        }
+        ++steps;
+        const double off = offQuarter(step);
+        if ((off > 0) == (slant > 0) && std::abs(off) >= std::abs(slant) / 2) {
+            ++leaning;
+        }
+    }
+    return steps > 0 && leaning * 5 >= steps * 4;
+}
+
+QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& lines)
+{
+    QList<bool> slanted(lines.size(), false);
+    // Each line's first and last laid-out glyphs.
+    struct Ends {
+        QRectF first, last;
+        bool laidOut = false;
+        std::optional<int> angle;
+    };
+    QList<Ends> ends(lines.size());
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const TextRange& range = lines[n];
+        const qsizetype end = std::min(range.end(), text.characterRects.size());
+        for (qsizetype i = std::max<qsizetype>(range.location, 0); i < end; ++i) {
+            const QRectF& rect = text.characterRects[i];
+            if (rect.isNull() || text.text[i].isSpace() || !std::isfinite(rect.x()) || !std::isfinite(rect.y())
+                || !std::isfinite(rect.width()) || !std::isfinite(rect.height()) || std::abs(rect.x()) > 1e6
+                || std::abs(rect.y()) > 1e6 || rect.width() > 1e6 || rect.height() > 1e6) {
+                continue;
+            }
+            if (!ends[n].laidOut) {
+                ends[n].first = rect;
+            }
+            ends[n].last = rect;
+            ends[n].laidOut = true;
+        }
+        if (ends[n].laidOut) {
+            slanted[n] = advancesOffTheQuarter(text, range);
+            ends[n].angle = advanceAngle(text, range);
+        }
+    }
+    // The reader cuts a line set at a slant into pieces, each on a row of
+    // its own: a staircase of lines, each starting a letter or a word space
+    // after the one before ends, a part of its height across.
+    struct Step {
+        qsizetype to = -1;
+        double along = 0;
+        int quarter = 0;
+        bool up = false;
+    };
+    QList<Step> next(lines.size());
+    QList<qsizetype> previous(lines.size(), -1);
+    constexpr double kSquare = 48;
+    constexpr qsizetype kMostTried = 256;
+    const auto squareOf = [](const QPointF& p) {
+        return std::pair<qint64, qint64>(qint64(std::floor(p.x() / kSquare)), qint64(std::floor(p.y() / kSquare)));
+    };
+    std::map<std::pair<qint64, qint64>, QList<qsizetype>> starting;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        if (ends[n].laidOut) {
+            starting[squareOf(ends[n].first.center())].append(n);
+        }
+    }
+    const auto across = [](const QRectF& rect, int quarter) {
+        return quarter % 180 == 0 ? rect.height() : rect.width();
+    };
+    for (qsizetype a = 0; a < lines.size(); ++a) {
+        if (!ends[a].laidOut) {
+            continue;
+        }
+        const QPointF from = ends[a].last.center();
+        const double reach = 1.5 * std::max(ends[a].last.width(), ends[a].last.height());
+        if (!(reach < kSquare * 8)) {
+            continue;
+        }
+        const auto [left, top] = squareOf(from - QPointF(reach, reach));
+        const auto [right, bottom] = squareOf(from + QPointF(reach, reach));
+        // A crowd of lines starting in one place (a page of one glyph per
+        // line) is looked through only so far.
+        qsizetype tried = 0;
+        for (qint64 x = left; x <= right; ++x) {
+            for (qint64 y = top; y <= bottom; ++y) {
+                const auto found = starting.find({x, y});
+                if (found == starting.end()) {
+                    continue;
+                }
+                for (const qsizetype b : found->second) {
+                    if (++tried > kMostTried) {
+                        break;
+                    }
+                    // Two lines of one glyph each tell no way of their own:
+                    // they follow each other in the order they are read.
+                    if (b == a || (!ends[a].angle && !ends[b].angle && b < a)) {
+                        continue;
+                    }
+                    const QPointF step = ends[b].first.center() - from;
+                    // The way the pieces run: as either line advances, or
+                    // the quarter nearest to the step between them.
+                    const double degrees = std::atan2(step.y(), step.x()) * 180 / M_PI;
+                    const int quarter = ends[a].angle   ? *ends[a].angle
+                                        : ends[b].angle ? *ends[b].angle
+                                                        : (int(std::lround(degrees / 90)) % 4 + 4) % 4 * 90;
+                    if (ends[b].angle && *ends[b].angle != quarter) {
+                        continue;
+                    }
+                    const double radians = quarter * M_PI / 180;
+                    const QPointF way(std::cos(radians), std::sin(radians));
+                    const double along = QPointF::dotProduct(step, way);
+                    const double side = step.x() * way.y() - step.y() * way.x();
+                    const double ha = across(ends[a].last, quarter);
+                    const double hb = across(ends[b].first, quarter);
+                    const double h = std::max(ha, hb);
+                    if (!(h > 0) || along <= 0 || along > 1.5 * h || std::abs(side) < 0.1 * h
+                        || std::abs(side) > 0.9 * h || std::abs(ha - hb) > 0.3 * h) {
+                        continue;
+                    }
+                    if (next[a].to < 0 || along < next[a].along) {
+                        next[a] = Step{b, along, quarter, side > 0};
+                    }
+                }
+            }
+        }
+    }
+    // Each line is reached from one line at most: the nearest.
+    for (qsizetype a = 0; a < lines.size(); ++a) {
+        const qsizetype b = next[a].to;
+        if (b < 0) {
+            continue;
+        }
+        if (previous[b] >= 0 && next[previous[b]].along <= next[a].along) {
+            next[a].to = -1;
+            continue;
+        }
+        if (previous[b] >= 0) {
+            next[previous[b]].to = -1;
+        }
+        previous[b] = a;
+    }
+    // Staircases going one way: three pieces or more, or pieces of which
+    // one is itself set at a slant, running well off the quarter.
+    QList<bool> visited(lines.size(), false);
+    for (qsizetype head = 0; head < lines.size(); ++head) {
+        if (previous[head] >= 0 || next[head].to < 0) {
+            continue;
+        }
+        QList<qsizetype> chain{head};
+        visited[head] = true;
+        const auto flush = [&] {
+            bool anySlanted = false;
+            for (const qsizetype n : chain) {
+                anySlanted = anySlanted || slanted[n];
+            }
+            const QPointF whole = ends[chain.back()].last.center() - ends[chain.front()].first.center();
+            if ((chain.size() >= 3 || anySlanted) && std::abs(offQuarter(whole)) >= 3) {
+                for (const qsizetype n : chain) {
+                    slanted[n] = true;
+                }
+            }
+        };
+        for (qsizetype at = head; next[at].to >= 0 && !visited[next[at].to];) {
+            const Step& step = next[at];
+            if (chain.size() >= 2) {
+                const Step& first = next[chain.front()];
+                if (step.quarter != first.quarter || step.up != first.up) {
+                    flush();
+                    chain = {at};
+                }
+            }
+            chain.append(step.to);
+            visited[step.to] = true;
+            at = step.to;
+        }
+        flush();
+    }
+    return slanted;
+}
+
+namespace {
+
 // A page's text seen from the page turned back under lines of one angle:
 // its rectangles turned (from the page's top left, whatever the media box)
 // and its print measured there.
@@ -556,6 +778,9 @@ QRectF turnedBox(int angle, const QSizeF& page)
 
 // The '\n'-separated lines of the page text, blanks trimmed, and the angle
 // each advances at (a line of one glyph takes the page's commonest angle).
+// A line set at a slant off the quarter turns is left out: its elements
+// could only stand at the nearest quarter, across the print they cover, so
+// it stays the page's own drawing.
 QList<std::pair<TextRange, int>> pageLines(const PDFPageText& page)
 {
     QList<std::pair<TextRange, std::optional<int>>> found;
@@ -571,13 +796,30 @@ QList<std::pair<TextRange, int>> pageLines(const PDFPageText& page)
             const qsizetype at = line.indexOf(trimmed);
             const TextRange content = at < 0 ? TextRange{location, lineEnd - location}
                                              : TextRange{location + at, trimmed.size()};
-            const std::optional<int> angle = advanceAngle(page, content);
-            if (angle) {
-                ++angles[size_t(*angle / 90)];
-            }
-            found.append({content, angle});
+            found.append({content, std::nullopt});
         }
         location = lineEnd;
+    }
+    {
+        QList<TextRange> ranges;
+        ranges.reserve(found.size());
+        for (const auto& line : found) {
+            ranges.append(line.first);
+        }
+        const QList<bool> slanted = linesOffTheQuarter(page, ranges);
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            if (!slanted[i]) {
+                found[kept++] = found[i];
+            }
+        }
+        found.resize(kept);
+    }
+    for (auto& [content, angle] : found) {
+        angle = advanceAngle(page, content);
+        if (angle) {
+            ++angles[size_t(*angle / 90)];
+        }
     }
     const int commonest = int(std::max_element(angles.begin(), angles.end()) - angles.begin()) * 90;
     QList<std::pair<TextRange, int>> lines;

@@ -55,6 +55,20 @@ QTransform pageTurnedUnder(int lineAngle, const QSizeF& page);
 // glyphs say; nothing when fewer than two glyphs are laid out.
 std::optional<int> advanceAngle(const PDFPageText& text, const TextRange& range);
 
+// Whether the glyphs of `range` advance at a slant well off every quarter
+// turn (a stamp or a label turned by hand): its first and last glyphs lie
+// more than a few degrees off the nearest of 0, 90, 180 and 270 degrees, and
+// nearly every step from one glyph to the next leans the same way (so that
+// superscripts and subscripts, which lean one way and back, do not count).
+bool advancesOffTheQuarter(const PDFPageText& text, const TextRange& range);
+
+// For each of `lines` (ranges of `text`), whether it is set at a slant off
+// the quarter turns: it advances so itself, or it is one of the pieces the
+// reader cuts such a line into, each on a row of its own, that follow each
+// other as a staircase (each starting a letter or a word space after the
+// one before ends, a part of its height across, the same way).
+QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& lines);
+
 // `each` called for every index from 0 to count - 1, on any threads, all
 // done when it returns.
 using ParallelFor = std::function<void(qsizetype count, const std::function<void(qsizetype index)>& each)>;

@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "support/LanguageFixture.h"
 #include "canvas/render/PageThumbnailDrawing.h"
 #include "canvas/render/SceneDrawing.h"
 #include "canvas/render/VectorSceneRenderCache.h"
@@ -9,6 +10,7 @@
 #include "pdf/PDFDocument.h"
 #include "fonts/TextFonts.h"
 #include "pdf/PDFImport.h"
+#include "operations/VectorOperations.h"
 #include "svg/SVGCodec.h"
 
 #include <QPainter>
@@ -70,6 +72,45 @@ protected:
             return &element;
         }
         return nullptr;
+    }
+
+    // The share of the pixels of `area` (page points) darker than light grey.
+    static double markedShare(const QImage& image, const QRectF& area)
+    {
+        const QRect pixels = (QTransform::fromScale(kScale, kScale).mapRect(area)).toAlignedRect();
+        int marked = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                marked += qGray(image.pixel(x, y)) < 160 ? 1 : 0;
+        }
+        return double(marked) / double(pixels.width() * pixels.height());
+    }
+
+    // The share of the pixels of `area` (page points) where `a` shows a
+    // mark, however faint, on what `b` has as plain paper or a plain fill
+    // (no edge of its own within a pixel): what one draws there and the
+    // other does not, apart from how the two smooth the same edges.
+    static double marksOffEdges(const QImage& a, const QImage& b, const QRectF& area)
+    {
+        const QRect pixels =
+            (QTransform::fromScale(kScale, kScale).mapRect(area)).toAlignedRect().adjusted(1, 1, -1, -1);
+        const auto channels = [](QRgb p, QRgb q) {
+            return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))});
+        };
+        int marks = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                const QRgb paper = b.pixel(x, y);
+                bool plain = true;
+                for (int dy = -1; dy <= 1 && plain; ++dy) {
+                    for (int dx = -1; dx <= 1 && plain; ++dx)
+                        plain = channels(b.pixel(x + dx, y + dy), paper) <= 6;
+                }
+                marks += plain && channels(a.pixel(x, y), paper) > 12 ? 1 : 0;
+            }
+        }
+        return double(marks) / double(pixels.width() * pixels.height());
     }
 
     VectorSceneRenderCache cache;
@@ -228,6 +269,77 @@ TEST_F(PrintedLineDrawingTest, AnEditedSidewaysLineLooksOnTheCanvasAsItExports)
                                      : QRectF(printed.left(), printed.bottom() - printed.height() * 0.3,
                                               printed.width(), printed.height() * 0.3);
             EXPECT_LT(strongShare(exported(page), picture, start), 0.03) << name << " " << i;
+        }
+    }
+}
+
+TEST_F(PrintedLineDrawingTest, TextTurnedOffTheQuarterLooksAsPrintedWhenReopened)
+{
+    // A text block and a stamp turned by hand, on a page of its own print,
+    // exported and opened again: once with the page turned a quarter after
+    // (they end at about 119.5 and 109.6 degrees), once without.
+    ScopedLanguage english(AppLanguage::en);
+    for (const bool turnPage : {true, false}) {
+        VectorDocument document;
+        document.title = QStringLiteral("turned");
+        VectorPage source = importedPage("pdftex-paper.pdf");
+        source.elements = {};
+        document.pages = {source};
+        VectorElement text = VectorOperations::makeTextElement(QStringLiteral("Checked by J. Doe"),
+                                                               VectorPoint(220, 300), 22, QStringLiteral("#111317"), false);
+        text.rotationDegrees = 29.5;
+        VectorElement stamp = VectorOperations::makeStampElement(VectorStampKind::approved, VectorPoint(300, 560));
+        stamp.rotationDegrees = 19.6;
+        VectorOperations::addElement(text, 0, document);
+        VectorOperations::addElement(stamp, 0, document);
+        if (turnPage)
+            VectorOperations::rotatePage(document, 0, true);
+        const VectorPage& made = document.pages[0];
+        const VectorPage reopened =
+            PDFCodec::importPDF(PDFCodec::exportPDF(document), document.title, std::nullopt).pages.front();
+        ASSERT_EQ(reopened.width, made.width);
+
+        // The page's own upright lines still come back as text to edit.
+        EXPECT_TRUE(std::any_of(reopened.elements.begin(), reopened.elements.end(), [](const VectorElement& e) {
+            return e.text() && e.text()->text.contains(QStringLiteral("office efficiency"));
+        })) << turnPage;
+
+        // The slanted lines stay the page's own print: no piece of them
+        // comes back standing at a quarter turn across it.
+        for (const VectorElement& element : reopened.elements) {
+            const QString& piece = element.text()->text;
+            EXPECT_FALSE(QStringLiteral("APPROVED").contains(piece)
+                         || QStringLiteral("Checked by J. Doe").contains(piece))
+                << turnPage << " " << qPrintable(piece);
+        }
+
+        // As the window shows it, PDF text boxes and all, the canvas draws
+        // the turned print as the PNG export does.
+        const PageCanvasGeometry geom = geometry(reopened);
+        QImage canvas = blankImage(geom.paneSize.toSize(), Qt::white);
+        {
+            QPainter painter(&canvas);
+            const auto tiles = cache.backdropImages(reopened, geom.scale(), geom.visiblePageRect().toQRectF(),
+                                                    VectorSceneRenderCache::BackdropWait::exact);
+            SceneOverlay overlay;
+            overlay.showPDFTextBoxes = true;
+            drawSinglePageScene(painter, reopened, geom, cache.geometries(reopened, ++revision), tiles, overlay, cache);
+        }
+        const QImage png =
+            QImage::fromData(*PDFCodec::renderPagePNG(reopened, kScale), "PNG").convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(png.size(), canvas.size());
+        if (qEnvironmentVariableIsSet("ZELVANE_DUMP_PICTURES")) {
+            canvas.save(QStringLiteral("/tmp/slant-canvas-%1.png").arg(turnPage));
+            png.save(QStringLiteral("/tmp/slant-png-%1.png").arg(turnPage));
+        }
+        for (const VectorElement& element : made.elements) {
+            const QRectF area = rotatedBounds(element.frame, element.rotationDegrees)
+                                    ->toQRectF()
+                                    .adjusted(-4, -4, 4, 4)
+                                    .intersected(QRectF(0, 0, made.width, made.height));
+            // The print is there on both.
+            EXPECT_GT(markedShare(png, area), 0.02) << turnPage << " " << qPrintable(element.name);
+            EXPECT_LT(marksOffEdges(canvas, png, area), 0.002) << turnPage << " " << qPrintable(element.name);
         }
     }
 }
