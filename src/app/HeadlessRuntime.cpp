@@ -69,7 +69,7 @@ void ensureGuiApplication()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     // The application keeps pointers to these for its whole life, which is
-    // the rest of the process: the headless modes end with exit().
+    // the rest of the process: the headless modes end with _Exit().
     static std::vector<std::string> storage;
     static std::vector<char*> argv;
     static int argc = 0;
@@ -95,7 +95,13 @@ void finish(const HeadlessOutcome& outcome)
 {
     writeAll(outcome.standardOutput, stdout);
     writeAll(outcome.standardError, LibraryOutput::standardError());
-    std::exit(outcome.status);
+    // Threads of the program's own may still run here (the export's drawing
+    // threads, which are never joined, and what a warm-up left them):
+    // ending through exit() would destroy the libraries' static data under
+    // them. Everything the mode wrote is out by now (its files closed, both
+    // streams flushed), so the process ends without running destructors.
+    std::fflush(nullptr);
+    std::_Exit(outcome.status);
 }
 
 HeadlessOutcome failure(const QString& message)

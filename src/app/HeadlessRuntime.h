@@ -21,7 +21,8 @@ namespace HeadlessRuntime {
 void ensureGuiApplication();
 
 // Writes the outcome's texts to standard output and standard error and ends
-// the process with its status.
+// the process with its status, without running static destructors (threads
+// of the program may still be running).
 [[noreturn]] void finish(const HeadlessOutcome& outcome);
 
 // An outcome of one line ("error: " + message) on standard error, status 1.
