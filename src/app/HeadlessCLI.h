@@ -32,6 +32,11 @@ std::optional<QString> value(const QString& flag, const QStringList& arguments);
 // The first argument that does not begin with "-".
 std::optional<QString> firstInput(const QStringList& arguments);
 
+// One line for standard error: the name of the file at `path`, then `note`
+// (a note of the controller's, in the interface language); nothing when the
+// note is empty.
+QByteArray noteLine(const QString& path, const QString& note);
+
 // A path as the user wrote it: a leading "~" (or "~user") expanded, then
 // made absolute against the working directory and cleaned.
 QString resolvedPath(const QString& argument);

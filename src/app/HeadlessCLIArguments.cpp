@@ -3,6 +3,7 @@
 #include "remote/RemotePaths.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace zelvane::HeadlessCLI {
 
@@ -23,6 +24,13 @@ std::optional<QString> firstInput(const QStringList& arguments)
         }
     }
     return std::nullopt;
+}
+
+QByteArray noteLine(const QString& path, const QString& note)
+{
+    if (note.isEmpty())
+        return {};
+    return QFileInfo(path).fileName().toUtf8() + ": " + note.toUtf8() + '\n';
 }
 
 QString resolvedPath(const QString& argument)

@@ -53,15 +53,22 @@ HeadlessOutcome runConvert(const QStringList& arguments)
     // Only a PDF is drawn by the export's threads: for SVG or PNG, readying
     // them would load the document's fonts on each of them for nothing.
     controller.setReadiesExportOnOpen(output->endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive));
+    HeadlessRuntime::boundPageDrawingsFromEnvironment();
     try {
+        // Pages whose drawing was given up, on opening or on writing, are
+        // named on standard error; the run still succeeds.
+        QByteArray notes;
         if (*input != QLatin1String("demo")) {
-            controller.openFile(QUrl::fromLocalFile(resolvedPath(*input)));
+            const QString source = resolvedPath(*input);
+            controller.openFile(QUrl::fromLocalFile(source));
+            notes = noteLine(source, controller.lastOpenNote());
         }
         applyEdits(controller, arguments);
         const QString path = resolvedPath(*output);
         // Without a format the save follows the extension.
         controller.saveFile(QUrl::fromLocalFile(path));
-        return {0, QByteArray("Saved to ") + path.toUtf8() + '\n', {}};
+        notes += noteLine(path, controller.lastSaveNote());
+        return {0, QByteArray("Saved to ") + path.toUtf8() + '\n', notes};
     } catch (const std::exception& error) {
         return HeadlessRuntime::failure(error);
     }

@@ -16,14 +16,20 @@ HeadlessOutcome runInfo(const QStringList& arguments)
     VectorController controller(false, false);
     // The report exports nothing.
     controller.setReadiesExportOnOpen(false);
+    HeadlessRuntime::boundPageDrawingsFromEnvironment();
+    // Pages whose drawing was given up are named on standard error; the
+    // report is still made and the run still succeeds.
+    QByteArray notes;
     if (input) {
+        const QString path = resolvedPath(*input);
         try {
-            controller.openFile(QUrl::fromLocalFile(resolvedPath(*input)));
+            controller.openFile(QUrl::fromLocalFile(path));
         } catch (const std::exception& error) {
             return HeadlessRuntime::failure(error);
         }
+        notes = noteLine(path, controller.lastOpenNote());
     }
-    return {0, InfoReport::render(controller.document(), form), {}};
+    return {0, InfoReport::render(controller.document(), form), notes};
 }
 
 void runInfoAndExit(const QStringList& arguments)

@@ -3,6 +3,7 @@
 #include "CodecError.h"
 #include "LibraryOutput.h"
 #include "ProcessArguments.h"
+#include "pdf/PDFDrawingDeadline.h"
 
 #include "theme/Theme.h"
 
@@ -89,6 +90,14 @@ void ensureGuiApplication()
     new QApplication(argc, argv.data());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(Theme::palette());
+}
+
+void boundPageDrawingsFromEnvironment()
+{
+    bool valid = false;
+    const int milliseconds = qEnvironmentVariableIntValue("ZELVANE_PAGE_DRAWING_BOUND_MS", &valid);
+    if (valid && milliseconds >= 1)
+        setPageDrawingBoundMs(milliseconds);
 }
 
 void finish(const HeadlessOutcome& outcome)

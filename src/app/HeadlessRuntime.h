@@ -20,6 +20,11 @@ namespace HeadlessRuntime {
 // display is ever needed. Does nothing when an application object exists.
 void ensureGuiApplication();
 
+// Sets the bound on drawing a page for the import and the exports from
+// ZELVANE_PAGE_DRAWING_BOUND_MS (whole milliseconds, at least 1) when it is
+// set, so that a check can have pages given up without waiting for them.
+void boundPageDrawingsFromEnvironment();
+
 // Writes the outcome's texts to standard output and standard error and ends
 // the process with its status, without running static destructors (threads
 // of the program may still be running).

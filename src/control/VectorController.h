@@ -149,6 +149,9 @@ public:
     // What the last successful save had to add to its message (the pages it
     // wrote as pictures), empty when nothing.
     const QString& lastSaveNote() const { return m_lastSaveNote; }
+    // What the last successful open added to its message (the pages whose
+    // drawing was given up), empty when nothing.
+    const QString& lastOpenNote() const { return m_lastOpenNote; }
     // Shows a text in the status line without any edit (remote page turns).
     void setStatusMessage(const QString& message);
     // The last failure of an open, a save or an import, in the language of
@@ -623,6 +626,7 @@ private:
     // for earlier never overrides it.
     quint64 m_lastRecordedSave = 0;
     QString m_lastSaveNote;
+    QString m_lastOpenNote;
     // Grows with every document put in place by an open or a new document.
     quint64 m_replacements = 0;
     // One per page of m_document, in the same order.

@@ -186,6 +186,7 @@ void VectorController::putOpenedDocument(VectorDocument opened, const QString& f
                                          std::optional<CountedDocument> counted, const QString& note)
 {
     replaceDocument(std::move(opened), std::move(counted));
+    m_lastOpenNote = note;
     // Its first export then draws as fast as the later ones.
     // The old one holds the PDF it drew over open.
     if (m_exportWarmUp)

@@ -28,12 +28,14 @@ struct ProcessResult {
 
 // Runs the program in `language` ("fr", "en", or empty to leave the choice to
 // --lang) from `workingDirectory`.
+// `more` adds to (or replaces in) the environment.
 ProcessResult runZelvane(const QStringList& arguments, const QString& language = QStringLiteral("en"),
-                         const QString& workingDirectory = QString())
+                         const QString& workingDirectory = QString(), const QProcessEnvironment& more = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("OSSEL_LANG"), language);
+    environment.insert(more);
     process.setProcessEnvironment(environment);
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
@@ -450,6 +452,54 @@ TEST_F(HeadlessCliE2ETest, LibraryMessagesStayOffStandardError)
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(failed.err.startsWith("error: ")) << failed.err.toStdString();
     EXPECT_EQ(failed.err.count('\n'), 1) << failed.err.toStdString();
+}
+
+TEST_F(HeadlessCliE2ETest, PagesWhoseDrawingIsGivenUpAreNamedOnStandardError)
+{
+    // One page of a line, twenty thousand specks, then a line, whose
+    // drawing takes far longer than the millisecond it is given.
+    const QByteArray content = "BT /F1 12 Tf 20 170 Td (Words before the specks) Tj ET\n" +
+                               QByteArray("199 199 .1 .1 re f\n").repeated(20000) +
+                               "BT /F1 12 Tf 20 30 Td (Words after the specks) Tj ET\n";
+    const QString specks = write(
+        QStringLiteral("specks.pdf"),
+        zelvane::testing::makeRawTestPDF({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 4 0 R >> >> /Contents "
+            "5 0 R >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        }));
+    QProcessEnvironment bound;
+    bound.insert(QStringLiteral("ZELVANE_PAGE_DRAWING_BOUND_MS"), QStringLiteral("1"));
+
+    // The report is made, and the page is named on one line of its own.
+    const ProcessResult info = runZelvane({QStringLiteral("--info"), specks}, QStringLiteral("en"), QString(), bound);
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_TRUE(info.out.startsWith("specks (PDF) — 1 pages")) << info.out.constData();
+    EXPECT_EQ(info.err.toStdString(),
+              std::string("specks.pdf: drawing page 1 took too long and was stopped: its lines are measured as far as "
+                          "it was drawn\n"));
+
+    // A conversion names it as it was read and as it was written, in the
+    // language chosen.
+    const QString png = path(QStringLiteral("specks.png"));
+    const ProcessResult converted = runZelvane({QStringLiteral("--convert"), specks, QStringLiteral("--output"), png},
+                                               QStringLiteral("fr"), QString(), bound);
+    EXPECT_EQ(converted.exitCode, 0);
+    EXPECT_EQ(converted.out, QByteArray("Saved to ") + png.toUtf8() + '\n');
+    EXPECT_EQ(converted.err.toStdString(),
+              std::string("specks.pdf: le dessin de la page 1 prenait trop de temps et a été arrêté : ses lignes "
+                          "sont mesurées sur ce qui en a été dessiné\n"
+                          "specks.png: le dessin de la page 1 prenait trop de temps et a été arrêté : elle est "
+                          "écrite telle qu'elle était dessinée jusque-là\n"));
+    EXPECT_TRUE(read(png).startsWith("\x89PNG"));
+
+    // Without the bound the page is drawn whole and nothing is said.
+    const ProcessResult whole = runZelvane({QStringLiteral("--info"), specks});
+    EXPECT_EQ(whole.exitCode, 0);
+    EXPECT_EQ(whole.err, QByteArray());
 }
 
 TEST_F(HeadlessCliE2ETest, EmptyOldTextReplacesNothing)
