@@ -75,6 +75,30 @@ QString groffManual(const QTemporaryDir& folder, const QString& qpdf)
     return pdf;
 }
 
+// The bash manual as Debian ships it, set by groff and Ghostscript
+// (`zcat bash.1.gz | groff -man -Tps | ps2pdf - bash.pdf`: 87 pages of
+// about 5,900 lines), or nothing when it or a tool is missing.
+QString bashManual(const QTemporaryDir& folder)
+{
+    const QString source = QStringLiteral("/usr/share/man/man1/bash.1.gz");
+    const QString zcat = QStandardPaths::findExecutable(QStringLiteral("zcat"));
+    const QString groff = QStandardPaths::findExecutable(QStringLiteral("groff"));
+    const QString ps2pdf = QStandardPaths::findExecutable(QStringLiteral("ps2pdf"));
+    if (!QFile::exists(source) || zcat.isEmpty() || groff.isEmpty() || ps2pdf.isEmpty())
+        return {};
+    const QString roff = folder.filePath(QStringLiteral("bash.1"));
+    const QString ps = folder.filePath(QStringLiteral("bash.ps"));
+    const QString pdf = folder.filePath(QStringLiteral("bash.pdf"));
+    if (!runTool(zcat, {source}, {}, roff))
+        return {};
+    QFile read(roff);
+    if (!read.open(QIODevice::ReadOnly))
+        return {};
+    if (!runTool(groff, {QStringLiteral("-man"), QStringLiteral("-Tps")}, read.readAll(), ps) || !runTool(ps2pdf, {ps, pdf}))
+        return {};
+    return pdf;
+}
+
 // Processor time used so far by this process (who = RUSAGE_SELF), this
 // thread (RUSAGE_THREAD) or its finished children (RUSAGE_CHILDREN), user and
 // system, in seconds.
@@ -178,6 +202,24 @@ int firstExportOnly(const QString& path, bool readied)
     return first.wall < 0 ? 1 : 0;
 }
 
+// Run as `--later-exports FILE`: imports the file, edits every line,
+// exports it once, then prints the best wall and processor seconds of a few
+// more exports (the figure the main run gives, for any file).
+int laterExportsOnly(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const VectorDocument unedited = PDFCodec::importPDF(file.readAll(), QStringLiteral("manual"), std::nullopt);
+    int lines = 0;
+    const VectorDocument edited = everyLineEdited(unedited, &lines);
+    if (PDFCodec::exportPDF(edited).isEmpty())
+        return 1;
+    const Timing later = bestTiming([&] { return !PDFCodec::exportPDF(edited).isEmpty(); }, RUSAGE_SELF, 5);
+    std::printf("%f %f %d\n", later.wall, later.cpu, lines);
+    return later.wall < 0 ? 1 : 0;
+}
+
 // Run as `--write OUT [AGAIN...]`: writes the export of the manual with
 // every line edited to OUT (and a further export of it to each AGAIN), to
 // compare what two builds, or a process's first and later exports, write.
@@ -208,6 +250,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--first-export")
         return firstExportOnly(QString::fromLocal8Bit(argv[2]), argc == 4 && std::string(argv[3]) == "--readied");
+    if (argc == 3 && std::string(argv[1]) == "--later-exports")
+        return laterExportsOnly(QString::fromLocal8Bit(argv[2]));
     if (argc >= 3 && std::string(argv[1]) == "--write") {
         QStringList outputs;
         for (int i = 2; i < argc; ++i)
@@ -312,5 +356,33 @@ int main(int argc, char** argv)
     if (qtLayout >= 0)
         std::printf("  Qt laying out the edited lines alone, one thread: %.1f ms CPU (ratio %.2f)\n", qtLayout * 1000,
                     qtLayout / reference.cpu);
+
+    // The bash manual, every line edited, against qpdf --overlay of it.
+    const QString bash = bashManual(scratch);
+    QFile bashFile(bash);
+    if (bash.isEmpty() || !bashFile.open(QIODevice::ReadOnly)) {
+        std::printf("PDF export of the bash manual: the manual, groff or ps2pdf missing, case left out\n");
+        return 0;
+    }
+    const VectorDocument bashUnedited = PDFCodec::importPDF(bashFile.readAll(), QStringLiteral("bash"), std::nullopt);
+    int bashLines = 0;
+    const VectorDocument bashEdited = everyLineEdited(bashUnedited, &bashLines);
+    const QString bashOverlaid = scratch.filePath(QStringLiteral("bash-overlaid.pdf"));
+    const auto bashOverlay = [&] {
+        return runTool(qpdf, {bash, QStringLiteral("--overlay"), bash, QStringLiteral("--from=1"),
+                              QStringLiteral("--repeat=1"), QStringLiteral("--"), bashOverlaid});
+    };
+    exportOnce(bashEdited, true);
+    Timing bashReference;
+    Timing bashExport;
+    for (int round = 0; round < kRuns; ++round) {
+        keepBest(bashReference, bestTiming(bashOverlay, RUSAGE_CHILDREN, 1));
+        keepBest(bashExport, bestTiming([&] { return exportOnce(bashEdited, true); }, RUSAGE_SELF, 1));
+    }
+    std::printf("PDF export of the %d-page bash manual (%d lines edited), best of %d: %.1f ms wall, %.1f ms CPU; "
+                "qpdf --overlay of one page onto every page %.1f ms wall, %.1f ms CPU: ratio %.2f wall, %.2f CPU\n",
+                int(bashEdited.pages.size()), bashLines, kRuns, bashExport.wall * 1000, bashExport.cpu * 1000,
+                bashReference.wall * 1000, bashReference.cpu * 1000, bashExport.wall / bashReference.wall,
+                bashExport.cpu / bashReference.cpu);
     return 0;
 }

@@ -76,12 +76,34 @@ bool nearAny(const QRectF& box, const QList<MaskRect>& masks, double margin)
 
 BackdropMasking backdropMasking(const VectorPage& page, const QTransform& pageToUser)
 {
+    return mappedMasking(backdropMasking(page), pageToUser);
+}
+
+BackdropMasking mappedMasking(const BackdropMasking& masking, const QTransform& pageToUser)
+{
+    BackdropMasking result;
+    result.masks.reserve(masking.masks.size());
+    for (const PDFMaskRect& mask : masking.masks) {
+        result.masks.append({pageToUser.mapRect(mask.rect), mask.color, {}});
+        if (mask.line) {
+            result.masks.back().line = mapped(*mask.line, pageToUser);
+        }
+    }
+    result.keptLines.reserve(masking.keptLines.size());
+    for (const PDFPrintedLine& line : masking.keptLines) {
+        result.keptLines.append(mapped(line, pageToUser));
+    }
+    return result;
+}
+
+BackdropMasking backdropMasking(const VectorPage& page)
+{
     const QColor background = RGBAColor::fromHex(page.backgroundColorHex).value_or(RGBAColor(1, 1, 1, 1)).toQColor();
     BackdropMasking masking;
     const QList<MaskRect> masks = page.activeMaskRects();
     for (const MaskRect& mask : masks) {
         const auto color = RGBAColor::fromHex(mask.colorHex);
-        masking.masks.append({pageToUser.mapRect(mask.rect.toQRectF()), color ? color->toQColor() : background, {}});
+        masking.masks.append({mask.rect.toQRectF(), color ? color->toQColor() : background, {}});
     }
     if (masks.isEmpty()) {
         return masking;
@@ -91,13 +113,16 @@ BackdropMasking backdropMasking(const VectorPage& page, const QTransform& pageTo
     for (qsizetype i = 0; i < page.redactedPDFRects.size() && i < masking.masks.size(); ++i) {
         const QRectF rect = page.redactedPDFRects[i].toQRectF();
         if (const auto characters = printedLineCharactersFor(page, rect)) {
-            masking.masks[i].line = mapped(lineOfCharacters(rect, *characters), pageToUser);
+            masking.masks[i].line = lineOfCharacters(rect, *characters);
         }
     }
     // The masks of changed and hidden lines follow the redactions, in the
     // order of the elements.
     qsizetype next = page.redactedPDFRects.size();
+    const QList<QList<VectorRect>> piecesOfEach = page.maskRectsOfEach();
+    qsizetype index = -1;
     for (const VectorElement& element : page.elements) {
+        ++index;
         if (!element.isPDFText()) {
             continue;
         }
@@ -114,16 +139,49 @@ BackdropMasking backdropMasking(const VectorPage& page, const QTransform& pageTo
             }
         }
         if (removed) {
-            const PDFPrintedLine own = mapped(*line, pageToUser);
-            for (qsizetype pieces = page.maskRectsOf(element).size(); pieces > 0 && next < masking.masks.size();
+            const PDFPrintedLine& own = *line;
+            for (qsizetype pieces = piecesOfEach[index].size(); pieces > 0 && next < masking.masks.size();
                  --pieces) {
                 masking.masks[next++].line = own;
             }
         } else {
-            masking.keptLines.append(mapped(*line, pageToUser));
+            masking.keptLines.append(std::move(*line));
         }
     }
     return masking;
+}
+
+PageMaskings::PageMaskings(const QList<VectorPage>& pages)
+    : m_pages(pages), m_states(size_t(pages.size()), State::none), m_maskings(size_t(pages.size())),
+      m_failures(size_t(pages.size()))
+{
+}
+
+const BackdropMasking& PageMaskings::of(qsizetype index)
+{
+    const size_t at = size_t(index);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_states[at] == State::none) {
+        m_states[at] = State::making;
+        lock.unlock();
+        BackdropMasking made;
+        std::exception_ptr failure;
+        try {
+            made = backdropMasking(m_pages[index]);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        m_maskings[at] = std::move(made);
+        m_failures[at] = failure;
+        m_states[at] = State::made;
+        m_made.notify_all();
+    }
+    m_made.wait(lock, [&] { return m_states[at] == State::made; });
+    if (m_failures[at]) {
+        std::rethrow_exception(m_failures[at]);
+    }
+    return m_maskings[at];
 }
 
 }  // namespace zelvane::PDFCodec

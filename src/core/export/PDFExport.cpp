@@ -85,8 +85,10 @@ QByteArray matrix(const QTransform& t)
 
 // Draws `first`, then every page `next` hands out until it hands out none
 // (an index past the last page). A part is made even when `first` is past
-// the last page: Qt then writes one empty page.
-OverlayPart drawOverlay(const VectorDocument& document, qsizetype first, const std::function<qsizetype()>& next)
+// the last page: Qt then writes one empty page. `beforePage`, when given, is
+// called with each page's index before the page is drawn.
+OverlayPart drawOverlay(const VectorDocument& document, qsizetype first, const std::function<qsizetype()>& next,
+                        const std::function<void(qsizetype)>& beforePage = {})
 {
     const fonts::FontMemo fonts;
     OverlayPart part;
@@ -121,6 +123,9 @@ OverlayPart drawOverlay(const VectorDocument& document, qsizetype first, const s
             }
         }
         part.text.startPage(qsizetype(part.pages.size()));
+        if (beforePage) {
+            beforePage(i);
+        }
         renderPage(page, painter, BackdropDrawing::leaveOut);
         part.pages.push_back(i);
     }
@@ -171,9 +176,15 @@ constexpr qsizetype kMostSampledFonts = 24;
 // no thread waits while pages are left to draw.
 class OverlayDrawing {
 public:
-    explicit OverlayDrawing(const VectorDocument& document)
+    // With `maskings`, the page-space masking of each page with masks is
+    // made by the thread drawing the page, before drawing it (see
+    // maskingOf).
+    OverlayDrawing(const VectorDocument& document, bool maskings)
         : m_document(document)
     {
+        if (maskings) {
+            m_maskings.emplace(document.pages);
+        }
         const qsizetype count = document.pages.size();
         qsizetype total = 0;
         for (const VectorPage& page : document.pages) {
@@ -190,7 +201,7 @@ public:
             m_next = count;
             try {
                 qsizetype next = 1;
-                m_parts.front() = drawOverlay(document, 0, [&] { return next++; });
+                m_parts.front() = drawOverlay(document, 0, [&] { return next++; }, beforePage());
             } catch (...) {
                 m_failures.front() = std::current_exception();
             }
@@ -223,6 +234,14 @@ public:
 
     // Every page drawn already, in one part, by the calling thread alone.
     bool drawnAtOnce() const { return m_atOnce; }
+
+    // The page-space masking of page `index` (empty without maskings):
+    // made by the thread drawing the page, which reads the page's text for
+    // its lines too, or here when no thread has begun the page yet.
+    BackdropMasking maskingOf(qsizetype index)
+    {
+        return m_maskings && needsMasking(m_document.pages[index]) ? m_maskings->of(index) : BackdropMasking();
+    }
 
     // Every part, once all pages are drawn; rethrows what stopped drawing
     // one. Parts that drew no page are empty; the others are read ahead
@@ -277,12 +296,34 @@ public:
 private:
     qsizetype take() { return m_next.fetch_add(1); }
 
+    static bool needsMasking(const VectorPage& page)
+    {
+        return page.pdfPageData && !page.activeMaskRects().isEmpty();
+    }
+
+    std::function<void(qsizetype)> beforePage()
+    {
+        if (!m_maskings) {
+            return {};
+        }
+        return [this](qsizetype index) {
+            if (!needsMasking(m_document.pages[index])) {
+                return;
+            }
+            try {
+                m_maskings->of(index);
+            } catch (...) {
+                // Given to the thread that filters the page.
+            }
+        };
+    }
+
     // Part k: pages taken until none is left.
     void drawShared(size_t k)
     {
         try {
             if (const qsizetype first = take(); first < m_document.pages.size()) {
-                m_parts[k] = drawOverlay(m_document, first, [this] { return take(); });
+                m_parts[k] = drawOverlay(m_document, first, [this] { return take(); }, beforePage());
                 readOverlayPartAhead(m_parts[k], addHeldText);
             }
         } catch (...) {
@@ -301,6 +342,7 @@ private:
 
     const VectorDocument& m_document;
     bool m_atOnce = false;
+    std::optional<PageMaskings> m_maskings;
     // Opened before the helpers start, which open theirs from it.
     std::optional<BackdropsKeptOpen> m_backdrops;
     std::atomic<qsizetype> m_next{0};
@@ -471,23 +513,26 @@ QTransform backdropMatrix(const VectorPage& page, const QRectF& mediaBox)
     return toUnturned * page.backdropTransform() * toPDF;
 }
 
-// The page's masks and lines in the backdrop's user space, where its content draws.
-BackdropMasking backdropMasks(const VectorPage& page, const QRectF& mediaBox)
+// The page's masks and lines (`pageSpace`, the page's masking) in the
+// backdrop's user space, where its content draws.
+BackdropMasking backdropMasks(const VectorPage& page, const QRectF& mediaBox, const BackdropMasking& pageSpace)
 {
     const QTransform toPDF(1, 0, 0, -1, 0, page.height);
-    return backdropMasking(page, toPDF * backdropMatrix(page, mediaBox).inverted());
+    return mappedMasking(pageSpace, toPDF * backdropMatrix(page, mediaBox).inverted());
 }
 
 // The original PDF page as a form XObject of the output, with the
 // annotations it shows drawn into it and, with `removeMasked`, without what
-// lies under the page's masks, or nothing when its bytes cannot be read as a
-// PDF or have no such page (the editor shows no backdrop then either).
+// lies under the page's masks (`pageMasking` gives the page's masking in
+// page space), or nothing when its bytes cannot be read as a PDF or have no
+// such page (the editor shows no backdrop then either).
 // `unfilterable` says why what lies under the masks could not be removed
 // (the page is then copied as it is). With `careful`, a page content that
 // decodes only in part is taken as far as it decodes. Throws DamagedBackdrop
 // when the page is there but its objects cannot be read or copied.
 std::optional<QPDFObjectHandle> backdropForm(QPDF& output, std::map<const char*, SourcePDF>& sources,
-                                             const VectorPage& page, bool removeMasked, bool careful,
+                                             const VectorPage& page, bool removeMasked,
+                                             const std::function<BackdropMasking()>& pageMasking, bool careful,
                                              QRectF* mediaBox, std::optional<QString>* unfilterable)
 {
     const QByteArray& data = *page.pdfPageData;
@@ -578,7 +623,7 @@ std::optional<QPDFObjectHandle> backdropForm(QPDF& output, std::map<const char*,
     // takes only what is left: a form it changed comes with its resources
     // trimmed to what it draws.
     QPDFObjectHandle drawn = form;
-    if (const BackdropMasking masking = removeMasked ? backdropMasks(page, *mediaBox) : BackdropMasking();
+    if (const BackdropMasking masking = removeMasked ? backdropMasks(page, *mediaBox, pageMasking()) : BackdropMasking();
         !masking.masks.isEmpty()) {
         try {
             drawn = removeContentUnderMasks(*source.pdf, form, masking.masks, masking.keptLines, &source.fonts);
@@ -995,7 +1040,8 @@ QByteArray writeDocument(const VectorDocument& document, OverlayDrawing& overlay
                 continue;
             }
             try {
-                backdrop.form = backdropForm(output, sources, page, options.removeMaskedContent, careful,
+                backdrop.form = backdropForm(output, sources, page, options.removeMaskedContent,
+                                             [&] { return overlays.maskingOf(i); }, careful,
                                              &backdrop.mediaBox, &backdrop.unfilterable);
             } catch (const DamagedBackdrop& error) {
                 backdrop.unfilterable = QStringLiteral("damaged page: ") + QString::fromUtf8(error.what());
@@ -1141,7 +1187,7 @@ QByteArray writeDocument(const VectorDocument& document, OverlayDrawing& overlay
 
 QByteArray exportPDF(const VectorDocument& document, PDFExportReport* report, const PDFExportOptions& options)
 {
-    OverlayDrawing overlays(document);
+    OverlayDrawing overlays(document, options.removeMaskedContent);
     // A damaged source page never fails the export: when writing fails, the
     // pages whose streams cannot be read are written as pictures.
     for (const bool careful : {false, true}) {

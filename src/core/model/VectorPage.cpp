@@ -114,13 +114,25 @@ double area(const QRectF& rect)
     return rect.isEmpty() ? 0 : rect.width() * rect.height();
 }
 
-}  // namespace
-
-QList<VectorRect> VectorPage::maskRectsOf(const VectorElement& element) const
+// The printed places of the untouched PDF lines of `elements`.
+QList<QRectF> keptPlaces(const ElementList& elements)
 {
-    if (!removedPDFText(element)) {
-        return {};
+    QList<QRectF> places;
+    for (const VectorElement& other : elements) {
+        if (!other.isPDFText() || removedPDFText(other)) {
+            continue;
+        }
+        if (const auto kept = other.text()->printedPDFBounds()) {
+            places.append(kept->toQRectF());
+        }
     }
+    return places;
+}
+
+// The masks of `element`, a changed or hidden PDF text, given the printed
+// places of the untouched lines.
+QList<VectorRect> maskRectsWith(const VectorElement& element, const QList<QRectF>& kept)
+{
     const auto printed = element.text()->printedPDFBounds();
     if (!printed) {
         return {};
@@ -131,28 +143,43 @@ QList<VectorRect> VectorPage::maskRectsOf(const VectorElement& element) const
     // out its printed place.
     QList<QRectF> pieces{mask.toQRectF()};
     const QRectF whole = pieces.front();
-    for (const VectorElement& other : elements) {
-        if (!other.isPDFText() || removedPDFText(other)) {
-            continue;
-        }
-        const auto kept = other.text()->printedPDFBounds();
-        if (!kept) {
-            continue;
-        }
-        const QRectF place = kept->toQRectF();
+    for (const QRectF& place : kept) {
         if (area(place & whole) >= 0.9 * area(place) && area(place) <= 0.6 * area(whole)) {
             pieces = without(pieces, place);
         }
+    }
+    if (pieces.size() == 1 && pieces.front() == whole) {
+        return {mask};
     }
     QList<VectorRect> rects;
     rects.reserve(pieces.size());
     for (const QRectF& piece : pieces) {
         rects.append(VectorRect(piece.x(), piece.y(), piece.width(), piece.height()));
     }
-    if (pieces.size() == 1 && pieces.front() == whole) {
-        return {mask};
-    }
     return rects;
+}
+
+}  // namespace
+
+QList<VectorRect> VectorPage::maskRectsOf(const VectorElement& element) const
+{
+    if (!removedPDFText(element)) {
+        return {};
+    }
+    return maskRectsWith(element, keptPlaces(elements));
+}
+
+QList<QList<VectorRect>> VectorPage::maskRectsOfEach() const
+{
+    // The untouched lines' places are found once for the page, not once a
+    // changed line (a page with every line changed has as many).
+    const QList<QRectF> kept = keptPlaces(elements);
+    QList<QList<VectorRect>> each;
+    each.reserve(elements.size());
+    for (const VectorElement& element : elements) {
+        each.append(removedPDFText(element) ? maskRectsWith(element, kept) : QList<VectorRect>());
+    }
+    return each;
 }
 
 QList<MaskRect> VectorPage::activeMaskRects() const
@@ -161,10 +188,13 @@ QList<MaskRect> VectorPage::activeMaskRects() const
     for (const VectorRect& r : redactedPDFRects) {
         masks.append({grown(r), backgroundColorHex});
     }
+    const QList<QList<VectorRect>> each = maskRectsOfEach();
+    qsizetype index = 0;
     for (const VectorElement& element : elements) {
-        for (const VectorRect& rect : maskRectsOf(element)) {
+        for (const VectorRect& rect : each[index]) {
             masks.append({rect, element.text()->maskColorHex});
         }
+        ++index;
     }
     return masks;
 }

@@ -72,6 +72,8 @@ struct VectorPage {
     // less the printed places of untouched PDF lines lying inside it (a
     // word under a wide accent stays in sight). Empty for other elements.
     QList<VectorRect> maskRectsOf(const VectorElement& element) const;
+    // maskRectsOf() of every element, in the order of the elements.
+    QList<QList<VectorRect>> maskRectsOfEach() const;
 
     bool operator==(const VectorPage&) const = default;
 };

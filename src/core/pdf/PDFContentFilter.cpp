@@ -313,14 +313,26 @@ public:
         m_cell = std::max({kCell, m_extent.width() / kMostCells, m_extent.height() / kMostCells});
         m_columns = std::min(kMostCells, int(m_extent.width() / m_cell) + 1);
         m_rows = std::min(kMostCells, int(m_extent.height() / m_cell) + 1);
-        m_cells.resize(size_t(m_columns) * size_t(m_rows));
-        for (size_t i = 0; i < m_boxes.size(); ++i) {
-            const QRectF& box = m_boxes[i].box;
+        // Counted, then placed: every cell's boxes in one array.
+        const size_t cells = size_t(m_columns) * size_t(m_rows);
+        m_cellStarts.assign(cells + 1, 0);
+        const auto eachCell = [&](const QRectF& box, const auto& visit) {
             for (int row = rowOf(box.top()); row <= rowOf(box.bottom()); ++row) {
                 for (int column = columnOf(box.left()); column <= columnOf(box.right()); ++column) {
-                    m_cells[size_t(row) * size_t(m_columns) + size_t(column)].push_back(i);
+                    visit(size_t(row) * size_t(m_columns) + size_t(column));
                 }
             }
+        };
+        for (const Box& box : m_boxes) {
+            eachCell(box.box, [&](size_t cell) { ++m_cellStarts[cell + 1]; });
+        }
+        for (size_t cell = 0; cell < cells; ++cell) {
+            m_cellStarts[cell + 1] += m_cellStarts[cell];
+        }
+        m_cellBoxes.resize(m_cellStarts[cells]);
+        std::vector<size_t> filled(m_cellStarts.begin(), m_cellStarts.end() - 1);
+        for (size_t i = 0; i < m_boxes.size(); ++i) {
+            eachCell(m_boxes[i].box, [&](size_t cell) { m_cellBoxes[filled[cell]++] = i; });
         }
     }
 
@@ -342,7 +354,9 @@ public:
             if (!m_extent.contains(point)) {
                 return;
             }
-            for (const size_t i : m_cells[size_t(rowOf(point.y())) * size_t(m_columns) + size_t(columnOf(point.x()))]) {
+            const size_t cell = size_t(rowOf(point.y())) * size_t(m_columns) + size_t(columnOf(point.x()));
+            for (size_t k = m_cellStarts[cell]; k < m_cellStarts[cell + 1]; ++k) {
+                const size_t i = m_cellBoxes[k];
                 const QRectF& box = m_boxes[i].box;
                 if (point.x() < box.left() || point.x() > box.right() || point.y() < box.top()
                     || point.y() > box.bottom()) {
@@ -391,7 +405,9 @@ private:
     double m_cell = 1;
     int m_columns = 0;
     int m_rows = 0;
-    std::vector<std::vector<size_t>> m_cells;
+    // The boxes of cell c are m_cellBoxes[m_cellStarts[c] .. m_cellStarts[c + 1]).
+    std::vector<size_t> m_cellStarts;
+    std::vector<size_t> m_cellBoxes;
 };
 
 // Which glyphs go: those under masks, decided by the line they belong to
