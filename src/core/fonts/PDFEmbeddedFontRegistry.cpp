@@ -231,8 +231,8 @@ void PDFEmbeddedFontRegistry::registerFonts(const QByteArray& pdfData)
         QString shown;
         for (const auto& [unicode, code] : map)
             shown.append(QChar(char16_t(unicode)));
-        if (std::optional<RegisteredFace> face = loadFace(bytes, key, entry.fontStreamExt, false, {}, shown)) {
-            face->builtInEncoding = entry.builtInEncoding;
+        if (const std::optional<RegisteredFace> face =
+                loadFace(bytes, key, entry.fontStreamExt, false, {}, shown)) {
             const std::lock_guard<std::mutex> locker(m_lock);
             enterFace(*face, key, false);
             m_registeredPrograms.insert(program, *face);
@@ -358,10 +358,6 @@ void PDFEmbeddedFontRegistry::enterFace(const RegisteredFace& face, const QStrin
     }
     if (!family.isEmpty() && family != face.designFamily)
         m_namesByFamily.insert(family, cleanPSName);
-    if (face.builtInEncoding && !family.isEmpty()) {
-        m_builtInEncodingFamilies.insert(family);
-        m_anyBuiltInEncoding.store(true, std::memory_order_release);
-    }
     m_facesByKey.insert(cleanPSName.toLower(), face);
     if (!face.postScriptName.isEmpty())
         m_facesByKey.insert(face.postScriptName.toLower(), face);
@@ -384,15 +380,6 @@ bool PDFEmbeddedFontRegistry::drawsNoOutlines(const QString& postScriptName) con
         return false;
     const std::lock_guard<std::mutex> locker(m_lock);
     return m_withoutOutlines.contains(stripSubsetPrefix(postScriptName).toLower());
-}
-
-bool PDFEmbeddedFontRegistry::hasBuiltInEncoding(const QFont& font) const
-{
-    if (!m_anyBuiltInEncoding.load(std::memory_order_acquire))
-        return false;
-    const QString family = font.families().value(0, font.family());
-    const std::lock_guard<std::mutex> locker(m_lock);
-    return m_builtInEncodingFamilies.contains(family);
 }
 
 bool PDFEmbeddedFontRegistry::hasRegisteredFont(const std::optional<QString>& postScriptName,

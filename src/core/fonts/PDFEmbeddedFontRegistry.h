@@ -103,11 +103,6 @@ public:
     // a scan's invisible text layer).
     bool drawsNoOutlines(const QString& postScriptName) const;
 
-    // The font's primary face is a program registered from a PDF that sets
-    // it in its own (built-in) encoding: a symbol set or an alphabet such as
-    // Fraktur, whose capitals are other characters than its small letters.
-    bool hasBuiltInEncoding(const QFont& font) const;
-
     // Families made available through PDFs, sorted (case-sensitive).
     QStringList registeredFamilyNames() const;
 
@@ -159,8 +154,6 @@ private:
         QStringList complementFamilies;
         // Glyphs, none of them with an outline.
         bool withoutOutlines = false;
-        // Set by the PDF in the program's own encoding.
-        bool builtInEncoding = false;
     };
 
     QFont fontForFace(const RegisteredFace& face, double size) const;
@@ -187,10 +180,6 @@ private:
     // and drawsNoOutlines, asked for every line by several threads, then
     // answers without the lock.
     std::atomic<bool> m_anyWithoutOutlines{false};
-    // Qt's families of the programs set in their own encoding, and whether
-    // there is any (asked for every line drawn, most often without).
-    QSet<QString> m_builtInEncodingFamilies;
-    std::atomic<bool> m_anyBuiltInEncoding{false};
     // How many times faces were entered, and the file read last (its SHA-1)
     // with that number and the number of installed families after it.
     quint64 m_facesEntered = 0;

@@ -1,7 +1,6 @@
 #include "fonts/SyntheticAccents.h"
 
 #include "fonts/FontLookup.h"
-#include "fonts/PDFEmbeddedFontRegistry.h"
 #include "fonts/PDFTextOverlay.h"
 
 #include <QFontMetricsF>
@@ -422,18 +421,13 @@ AdaptedSubsetText adaptStringForSubsetFont(const QString& text, const QFont& fon
     if (text.isEmpty() || !fonts::hasFontSupport())
         return {text, {}};
     const QRawFont face = fonts::rawFontOf(font);
-    // In a font set in its own encoding (Fraktur, symbol sets) a capital is
-    // another character than its small letter: typed letters keep their
-    // case, and one the font lacks is left to the faces behind it.
-    const bool keepsCase = PDFEmbeddedFontRegistry::shared().hasBuiltInEncoding(font);
-    const auto capitalsOnlyFont = [&] { return !keepsCase && capitalsOnlyFace(face); };
     // Without surrogates the face gives one glyph per unit, and a face that
     // is no subset of capitals only changes a missing letter of the accent
     // table: a text without such letters stays as it is, whichever glyphs
     // the face lacks, and its glyphs need not be read.
     if (face.isValid()
         && std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate() || isAccentedLetter(c); })
-        && !capitalsOnlyFont())
+        && !capitalsOnlyFace(face))
         return {text, {}};
     auto has = [&face](const QString& x) { return fonts::hasCharacters(face, x); };
     // The text's glyphs, read once: with one per unit (no surrogate pairs),
@@ -445,7 +439,7 @@ AdaptedSubsetText adaptStringForSubsetFont(const QString& text, const QFont& fon
     // A face that is no subset of capitals only draws another letter for a
     // missing one of the accent table: when no such letter is missing, the
     // text stays as it is.
-    if (oneGlyphPerUnit && !capitalsOnlyFont()) {
+    if (oneGlyphPerUnit && !capitalsOnlyFace(face)) {
         bool replaced = false;
         for (qsizetype k = 0; k < text.size() && !replaced; ++k)
             replaced = glyphs[k] == 0 && isAccentedLetter(text[k]);
@@ -465,7 +459,7 @@ AdaptedSubsetText adaptStringForSubsetFont(const QString& text, const QFont& fon
     std::optional<bool> askedCapitals;
     const auto capitalsOnlyAsked = [&] {
         if (!askedCapitals)
-            askedCapitals = capitalsOnlyFont();
+            askedCapitals = capitalsOnlyFace(face);
         return *askedCapitals;
     };
 

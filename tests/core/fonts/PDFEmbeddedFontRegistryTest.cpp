@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QRawFont>
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace zelvane;
 using namespace zelvane::testing;
@@ -404,7 +407,7 @@ TEST_F(PDFEmbeddedFontRegistryTest, TellsProgramsWithoutOutlines)
 TEST_F(PDFEmbeddedFontRegistryTest, ProgramsInTheirOwnEncodingGiveEachCharacterTheGlyphNamedForIt)
 {
     // pdfTeX's subsets name no encoding: CMSY10 keeps its section sign in
-    // the slot of "x", EUFM10 (Fraktur) holds the capitals A, B, J, K and X.
+    // the slot of "x", EUFM10 (Fraktur) holds X and x, B and b.
     registry->registerFonts(readBinaryFile(QStringLiteral(ZELVANE_TEST_PDF_DIR "/pdftex-fraktur.pdf")));
     const auto glyphsOf = [&](const QString& postScriptName, const QString& text) {
         const auto font = registry->makeFont(postScriptName, std::nullopt, 12, false, false);
@@ -416,11 +419,9 @@ TEST_F(PDFEmbeddedFontRegistryTest, ProgramsInTheirOwnEncodingGiveEachCharacterT
     ASSERT_EQ(symbols.size(), 2);
     EXPECT_NE(symbols[0], 0u);
     EXPECT_EQ(symbols[1], 0u);
-    // A small letter is never its capital's glyph.
+    // A small letter is its own glyph, never its capital's.
     const QList<quint32> fraktur = glyphsOf(QStringLiteral("EUFM10"), QStringLiteral("XxBb"));
     ASSERT_EQ(fraktur.size(), 4);
-    EXPECT_NE(fraktur[0], 0u);
-    EXPECT_EQ(fraktur[1], 0u);
-    EXPECT_NE(fraktur[2], 0u);
-    EXPECT_EQ(fraktur[3], 0u);
+    EXPECT_EQ(std::count(fraktur.begin(), fraktur.end(), 0u), 0);
+    EXPECT_EQ(QSet<quint32>(fraktur.begin(), fraktur.end()).size(), 4);
 }

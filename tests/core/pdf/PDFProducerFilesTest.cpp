@@ -377,43 +377,77 @@ TEST_F(PDFProducerFilesTest, LettersATeXSubsetLacksComeFromLatinModern)
 TEST_F(PDFProducerFilesTest, LettersTypedInAFrakturSubsetKeepTheirCase)
 {
     // EUFM10 is set in its own encoding; its subset holds the capitals A,
-    // B, J, K and X and no small letter. A small letter typed in it stays
-    // a small letter (from a face behind the subset), never its capital.
+    // B, J, K and X and the small letters b, x, y and z, none of a, e, i and
+    // o: a subset of capitals by its vowels. A small letter it has is drawn
+    // with its own glyph; one it lacks is written as its capital.
     struct Retyped {
         VectorDocument document;
         QRectF box;
+        QFont font;
     };
     const auto retyped = [&](const QString& text) {
-        Retyped result{imported("pdftex-fraktur.pdf"), {}};
+        Retyped result{imported("pdftex-fraktur.pdf"), {}, {}};
         for (VectorElement& element : result.document.pages.front().elements) {
             if (!element.text() || QString(element.text()->text).remove(QLatin1Char(' ')) != QStringLiteral("JK"))
                 continue;
             element.text()->text = text;
             PDFCodec::updateTextFrameForEditedContent(element);
             result.box = element.frame.toQRectF().adjusted(-2, -2, 2, 2);
+            result.font = PDFCodec::resolveFont(*element.text(), element.text()->fontSize);
         }
         return result;
     };
     const Retyped small = retyped(QStringLiteral("x b"));
-    const Retyped capitals = retyped(QStringLiteral("X B"));
     ASSERT_FALSE(small.box.isEmpty());
-    const VectorPage& page = small.document.pages.front();
+    const QRawFont face = QRawFont::fromFont(small.font);
+    ASSERT_TRUE(face.familyName().contains(QStringLiteral("EUFM10"))) << qPrintable(face.familyName());
+    ASSERT_TRUE(fonts::hasCharacters(face, QStringLiteral("AJKxb")));
+    ASSERT_FALSE(fonts::hasCharacters(face, QStringLiteral("a")) || fonts::hasCharacters(face, QStringLiteral("e"))
+                 || fonts::hasCharacters(face, QStringLiteral("i")) || fonts::hasCharacters(face, QStringLiteral("o")));
 
+    // The small letters stay small, each drawn by the subset's own glyph.
+    EXPECT_EQ(PDFCodec::adaptStringForSubsetFont(QStringLiteral("x b"), small.font, 0).adapted, QStringLiteral("x b"));
+    const QList<quint32> own = face.glyphIndexesForString(QStringLiteral("xb"));
+    QList<quint32> drawnByOwn;
+    for (const QGlyphRun& run : PDFCodec::layOutLine(QStringLiteral("x b"), small.font, 0)->glyphRuns()) {
+        if (run.rawFont().familyName() == face.familyName())
+            drawnByOwn += run.glyphIndexes();
+    }
+    EXPECT_EQ(drawnByOwn, own);
+
+    // The export writes them in that program and shows what the page shows.
     const QByteArray exported = PDFCodec::exportPDF(small.document);
     const QString text = test::pdfToText(exported);
     EXPECT_TRUE(text.contains(QStringLiteral("x b")) || text.contains(QStringLiteral("xb"))) << qPrintable(text);
     EXPECT_FALSE(text.contains(QStringLiteral("XB")) || text.contains(QStringLiteral("X B"))) << qPrintable(text);
-
-    // Drawn, the small letters are not the capitals...
-    const QImage drawn = drawnAt144(page);
-    EXPECT_GT(strongShare(drawn, drawnAt144(capitals.document.pages.front()), small.box), 0.05);
-    // ... and the export shows what the page shows.
-    QImage shown(drawn.size(), QImage::Format_RGB32);
-    shown.fill(Qt::white);
     const auto reopened = PDFDocument::open(exported);
     ASSERT_TRUE(reopened);
+    const PDFPageText written = reopened->pageText(0);
+    const qsizetype x = written.text.indexOf(QStringLiteral("x"));
+    ASSERT_GE(x, 0);
+    for (const qsizetype at : {x, written.text.indexOf(QLatin1Char('b'), x)}) {
+        ASSERT_GE(at, 0);
+        QString fontName;
+        for (const PDFTextRun& run : written.runs) {
+            if (run.start <= at && at < run.end)
+                fontName = run.fontName;
+        }
+        EXPECT_TRUE(fontName.contains(QStringLiteral("EUFM10"))) << qPrintable(fontName);
+    }
+    const QImage drawn = drawnAt144(small.document.pages.front());
+    QImage shown(drawn.size(), QImage::Format_RGB32);
+    shown.fill(Qt::white);
     QPainter(&shown).drawImage(0, 0, reopened->renderPage(0, kScale));
     EXPECT_LT(strongShare(drawn, shown, small.box), 0.02);
+    // Drawn, the small letters are not the capitals.
+    EXPECT_GT(strongShare(drawn, drawnAt144(retyped(QStringLiteral("X B")).document.pages.front()), small.box), 0.05);
+
+    // Small letters the subset lacks are written as its capitals.
+    EXPECT_EQ(PDFCodec::adaptStringForSubsetFont(QStringLiteral("j k"), small.font, 0).adapted, QStringLiteral("J K"));
+    const Retyped capitals = retyped(QStringLiteral("J K"));
+    EXPECT_LT(strongShare(drawnAt144(retyped(QStringLiteral("j k")).document.pages.front()),
+                          drawnAt144(capitals.document.pages.front()), capitals.box),
+              0.02);
 }
 
 TEST(FontSubstitutionsTest, TeXProgramsFindTheirLatinModernRelative)
