@@ -189,9 +189,11 @@ TEST_F(PDFTextLayerFontTest, TextWhoseDescriptorGivesFlatBoxesImportsAsEditableL
 {
     // A TrueType font whose descriptor writes its ascent and descent as
     // units instead of thousandths: poppler's boxes of its glyphs are a
-    // tenth of a point tall for 10-point text.
+    // tenth of a point tall for 10-point text, a third of a point for the
+    // 30-point heading.
     const QByteArray program = liberationSansRegular();
-    const QByteArray content = "BT /F1 10 Tf 40 160 Td (Payment is due within thirty days) Tj 0 -14 Td "
+    const QByteArray content = "BT /F1 30 Tf 40 200 Td (Invoice) Tj ET "
+                               "BT /F1 10 Tf 40 160 Td (Payment is due within thirty days) Tj 0 -14 Td "
                                "(Please quote the invoice number) Tj 0 -14 Td (Thank you for your order) Tj ET";
     const auto stream = [](const QByteArray& data) {
         return "<< /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
@@ -199,7 +201,7 @@ TEST_F(PDFTextLayerFontTest, TextWhoseDescriptorGivesFlatBoxesImportsAsEditableL
     const QByteArray pdf = makeRawTestPDF({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 240] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
         stream(content),
         "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+LiberationSans /Encoding /WinAnsiEncoding "
         "/FontDescriptor 6 0 R >>",
@@ -213,8 +215,13 @@ TEST_F(PDFTextLayerFontTest, TextWhoseDescriptorGivesFlatBoxesImportsAsEditableL
     const qsizetype payment = text.text.indexOf(QStringLiteral("Payment"));
     ASSERT_GE(payment, 0) << qPrintable(text.text);
     EXPECT_NEAR(text.characterRects[payment].height(), 10, 0.5);
-    EXPECT_LT(text.characterRects[payment].top(), 200 - 160 - 6);
-    EXPECT_GT(text.characterRects[payment].bottom(), 200 - 160);
+    EXPECT_LT(text.characterRects[payment].top(), 240 - 160 - 6);
+    EXPECT_GT(text.characterRects[payment].bottom(), 240 - 160);
+    const qsizetype invoice = text.text.indexOf(QStringLiteral("Invoice"));
+    ASSERT_GE(invoice, 0) << qPrintable(text.text);
+    EXPECT_NEAR(text.characterRects[invoice].height(), 30, 1.5);
+    EXPECT_LT(text.characterRects[invoice].top(), 240 - 200 - 18);
+    EXPECT_GT(text.characterRects[invoice].bottom(), 240 - 200);
 
     // Every line is an editable line over its print.
     const VectorDocument document = PDFCodec::importPDF(pdf, QStringLiteral("Flat"), std::nullopt);
@@ -223,10 +230,12 @@ TEST_F(PDFTextLayerFontTest, TextWhoseDescriptorGivesFlatBoxesImportsAsEditableL
     for (const VectorElement& element : document.pages.front().elements) {
         ASSERT_TRUE(element.text());
         lines.append(element.text()->text);
-        EXPECT_NEAR(element.text()->fontSize, 10, 1.5) << qPrintable(element.text()->text);
-        EXPECT_GT(element.frame.height, 5) << qPrintable(element.text()->text);
+        const bool heading = element.text()->text == QLatin1String("Invoice");
+        EXPECT_NEAR(element.text()->fontSize, heading ? 30 : 10, heading ? 4.5 : 1.5)
+            << qPrintable(element.text()->text);
+        EXPECT_GT(element.frame.height, heading ? 15 : 5) << qPrintable(element.text()->text);
     }
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("Payment is due within thirty days"),
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Invoice"), QStringLiteral("Payment is due within thirty days"),
                                   QStringLiteral("Please quote the invoice number"),
                                   QStringLiteral("Thank you for your order")}));
 }
