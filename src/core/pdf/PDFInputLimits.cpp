@@ -8,6 +8,7 @@
 #include <qpdf/QPDFTokenizer.hh>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -17,6 +18,8 @@
 namespace zelvane {
 
 namespace {
+
+std::atomic<qint64> g_pagesChecked{0};
 
 // Counts the decoded bytes and stops the decoding once past the budget.
 class CountingPipeline : public Pipeline {
@@ -518,8 +521,14 @@ qint64 PDFWorkTally::drawnContent(const std::vector<QPDFObjectHandle>& streams, 
     return drawnInsideThemselves >= 2 ? kUnbounded : total;
 }
 
+qint64 PDFWorkTally::pagesChecked()
+{
+    return g_pagesChecked.load(std::memory_order_relaxed);
+}
+
 void PDFWorkTally::checkPage(QPDFPageObjectHelper& page)
 {
+    g_pagesChecked.fetch_add(1, std::memory_order_relaxed);
     PageWork work;
     QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
     // The content as drawn, forms as often as they are drawn (read first:

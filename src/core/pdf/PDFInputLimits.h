@@ -49,6 +49,9 @@ public:
     // Adds one page of the document; throws Exceeded when a limit is passed.
     // Streams are decoded only as far as the limit that applies.
     void checkPage(QPDFPageObjectHelper& page);
+    // How many pages checkPage() has been given in this process, by any
+    // tally: the pages read as far as their content.
+    static qint64 pagesChecked();
 
 private:
     struct PageWork {

@@ -13,14 +13,13 @@
 #include "pdf/PDFDocument.h"
 #include "pdf/PDFDrawingDeadline.h"
 #include "pdf/PDFImport.h"
+#include "pdf/PDFInputLimits.h"
 #include "render/PageRenderer.h"
 #include "support/LanguageFixture.h"
 
 #include <gtest/gtest.h>
 
 #define POINTERHOLDER_TRANSITION 4
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,7 +33,6 @@
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
-#include <limits>
 #include <memory>
 #include <thread>
 
@@ -930,7 +928,7 @@ TEST_F(PDFHostileFilesTest, TurnedShadingsOfEveryFunctionKindDrawAsPopplerDrawsT
     }
 }
 
-TEST_F(PDFHostileFilesTest, AFileCutShortWithALostPageIsRefusedInTheTimeItsPageListTakes)
+TEST_F(PDFHostileFilesTest, AFileCutShortWithALostPageIsRefusedBeforeItsPagesAreRead)
 {
     // Pages of long drawings, one near the end lost to damage, the table
     // of objects and the trailer cut off: the pages are read only once
@@ -955,30 +953,14 @@ TEST_F(PDFHostileFilesTest, AFileCutShortWithALostPageIsRefusedInTheTimeItsPageL
     pdf.truncate(pdf.lastIndexOf("\nxref"));
     keep("cut-with-lost-page.pdf", pdf);
 
-    // What qpdf needs to list the pages, given a trailer, against the
-    // refusal; each the shortest of three, so that a busy machine's pause in
-    // one of them does not decide.
-    qint64 listing = std::numeric_limits<qint64>::max();
-    qint64 refusing = std::numeric_limits<qint64>::max();
-    for (int round = 0; round < 3; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        {
-            QPDF reading;
-            reading.setSuppressWarnings(true);
-            const QByteArray withTrailer = pdf + "\ntrailer\n<< /Root 1 0 R >>\n";
-            reading.processMemoryFile("cut", withTrailer.constData(), size_t(withTrailer.size()));
-            EXPECT_EQ(QPDFPageDocumentHelper(reading).getAllPages().size(), size_t(kPages));
-        }
-        listing = std::min(listing, timer.nsecsElapsed());
-        timer.restart();
-        const std::optional<CodecError> failure = importFailure(pdf);
-        refusing = std::min(refusing, timer.nsecsElapsed());
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->code(), 1);
-    }
-    // Read twice (as it is, then with a trailer) and by poppler.
-    EXPECT_LT(refusing, 6 * listing) << refusing << " ns against " << listing << " ns";
+    // Refused with no page read as far as its content: the 397 pages
+    // before the lost one are not checked first.
+    const qint64 checkedBefore = PDFWorkTally::pagesChecked();
+    const std::optional<CodecError> failure = importFailure(pdf);
+    const qint64 checked = PDFWorkTally::pagesChecked() - checkedBefore;
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), 1);
+    EXPECT_LT(checked, 10) << checked << " pages checked";
 }
 
 TEST_F(PDFHostileFilesTest, APageDrawnPastItsBoundIsGivenUpWithItsTextReadWhole)
