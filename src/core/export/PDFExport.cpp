@@ -351,10 +351,18 @@ private:
     std::vector<std::future<void>> m_helpers;
 };
 
+std::atomic<qint64> g_fontSampleGatherings{0};
+
 }  // namespace
+
+qint64 fontSampleGatherings()
+{
+    return g_fontSampleGatherings.load(std::memory_order_relaxed);
+}
 
 std::optional<VectorDocument> exportFontSamples(const VectorDocument& document)
 {
+    g_fontSampleGatherings.fetch_add(1, std::memory_order_relaxed);
     qsizetype lines = 0;
     // By font and size: the characters its samples hold, and where its
     // samples of the characters other lines add are (Latin letters apart

@@ -96,6 +96,9 @@ private:
 // a document set in many, only the fonts and sizes most of its lines are set
 // in. None when no helper thread would draw its export.
 std::optional<VectorDocument> exportFontSamples(const VectorDocument& document);
+// How many times exportFontSamples has gathered the samples of a document in
+// this process (it reads every line of the document each time).
+qint64 fontSampleGatherings();
 
 // Starts readying the drawing threads for `document`, whose samples one of
 // them gathers: the calling thread only counts lines until it can tell. Null

@@ -9,7 +9,6 @@
 #include "export/PageDrawingThreads.h"
 #include "pdf/PDFImport.h"
 
-#include <QElapsedTimer>
 #include <QMap>
 #include <QSet>
 
@@ -234,17 +233,19 @@ TEST_F(ExportDrawingWarmUpTest, ReadyingTheThreadsForAHugeDocumentLeavesItsLines
 {
     // The caller (the window's thread, as a document lands) only tells
     // whether to ready the threads; gathering the samples reads every line
-    // and is left to the threads. Against that gathering timed here.
-    const VectorDocument huge = linesDocument(2000, 60);
-    QElapsedTimer timer;
-    timer.start();
-    const std::optional<VectorDocument> samples = PDFCodec::exportFontSamples(huge);
-    const qint64 gathering = timer.nsecsElapsed();
-    ASSERT_TRUE(samples);
-    timer.restart();
+    // and is left to the threads. Those are held busy until the caller is
+    // back, so a gathering counted before they are let go was the caller's.
+    const VectorDocument huge = linesDocument(400, 60);
+    PDFCodec::PageDrawingThreads* const threads = PDFCodec::PageDrawingThreads::shared();
+    ASSERT_NE(threads, nullptr);
+    std::promise<void> release;
+    threads->runOnEach([held = release.get_future().share()] { held.wait(); });
+    const qint64 before = PDFCodec::fontSampleGatherings();
     auto warmUp = PDFCodec::warmUpExportDrawing(huge);
-    const qint64 readying = timer.nsecsElapsed();
+    EXPECT_EQ(PDFCodec::fontSampleGatherings(), before);
+    release.set_value();
     ASSERT_NE(warmUp, nullptr);
-    EXPECT_LT(readying * 20, gathering) << readying << " ns against " << gathering << " ns";
+    // Gathered once, by one of the threads.
     warmUp->wait();
+    EXPECT_EQ(PDFCodec::fontSampleGatherings(), before + 1);
 }
