@@ -405,6 +405,462 @@ QRectF paintedPaneArea(const VectorElement& element, const PageCanvasGeometry& g
 
 }  // namespace
 
+namespace {
+
+// What every step of one frame of the scene draws with: the scene's own
+// arguments, and where the sheet lies on the painter's device.
+struct SceneFrame {
+    QPainter& painter;
+    const VectorPage& page;
+    const PageCanvasGeometry& geom;
+    const ElementGeometries& cachedGeometries;
+    const QList<BackdropTile>& backdrop;
+    const SceneOverlay& overlay;
+    VectorSceneRenderCache& cache;
+    double dpr;
+    QTransform world;
+    QRectF sheetOnDevice;
+    // The sheet's part on the pane, in device pixels: what its layers hold.
+    QRect held;
+};
+
+// The dragged elements whose selection frames come from the live layer.
+struct LiveSelection {
+    qsizetype first = 0;
+    qsizetype end = 0;
+    QPointF offset;
+};
+
+// The shadow is the sheet moved 4 points down with rounded corners; the
+// opaque sheet hides all of it but the strip below its bottom edge, so
+// only that strip is filled (large antialiased fills are costly).
+void drawSheetShadow(QPainter& painter, const QRectF& sheet)
+{
+    QPainterPath shadow;
+    shadow.addRoundedRect(QRectF(sheet.left(), sheet.bottom() - 4, sheet.width(), 8), 4, 4);
+    painter.fillPath(shadow, QColor::fromRgbF(0, 0, 0, 0.45f));
+}
+
+// Brings a complete layer drawn for other content up to `now` by
+// drawing again only where the content changed: where elements were
+// added, removed or changed, where a PDF text line's box came or went
+// with the selection, and where masks changed; whatever lies above a
+// changed element there is drawn again above it. False, with
+// nothing done, when the layer differs otherwise (the view, the
+// backdrop, the page) or the change covers much of it.
+bool redrawChangedParts(const SceneFrame& frame, SheetLayer& layer, SheetLayerState& now, qsizetype first,
+                        qsizetype end)
+{
+    const VectorPage& page = frame.page;
+    const PageCanvasGeometry& geom = frame.geom;
+    const ElementGeometries& cachedGeometries = frame.cachedGeometries;
+    const QList<BackdropTile>& backdrop = frame.backdrop;
+    const SceneOverlay& overlay = frame.overlay;
+    VectorSceneRenderCache& cache = frame.cache;
+    const double dpr = frame.dpr;
+    const QTransform& world = frame.world;
+    const QRect& held = frame.held;
+    if (layer.unfinished() || layer.image.isNull() || layer.image.size() != held.size())
+        return false;
+    const SheetLayerState& was = layer.state;
+    {
+        SheetLayerState rest = was;
+        SheetLayerState nowRest = now;
+        rest.elements = nowRest.elements = ElementList();
+        rest.selection = nowRest.selection = QSet<QUuid>();
+        rest.masks = nowRest.masks = QList<MaskRect>();
+        if (!(rest == nowRest))
+            return false;
+    }
+    constexpr qsizetype kMostChanged = 4096;
+    const ElementList& before = was.elements;
+    const ElementList& after = now.elements;
+    const ElementList::ChangedRun run = ElementList::changedRun(before, after);
+    const qsizetype same = run.start;
+    const qsizetype oldEnd = run.oldEnd;
+    const qsizetype newEnd = run.newEnd;
+    if (run.size() > kMostChanged)
+        return false;
+    // The areas to draw again, in page points.
+    const double s = geom.scale();
+    QList<QRectF> changed;
+    const auto addInk = [&](const VectorElement& changedElement) {
+        changed.append(ElementInk::area(changedElement, outlineBounds(changedElement, {}), s));
+    };
+    auto element = before.begin() + same;
+    for (qsizetype i = same; i < oldEnd; ++i, ++element)
+        addInk(*element);
+    // Elements added on top of all the others, and nothing else
+    // changed underneath: they are drawn over the picture as it is.
+    bool onlyAddedOnTop = oldEnd == same && newEnd == after.size();
+    element = after.begin() + same;
+    for (qsizetype i = same; i < newEnd; ++i, ++element) {
+        addInk(*element);
+        // PDF text brings masks, which lie under every element.
+        onlyAddedOnTop = onlyAddedOnTop && !element->isPDFText();
+    }
+    const ElementList& elements = page.elements;
+    if (was.selection != now.selection) {
+        if (was.selection.size() + now.selection.size() > kMostChanged)
+            return false;
+        QSet<QUuid> flipped;
+        const auto flip = [&flipped](const QSet<QUuid>& from, const QSet<QUuid>& to) {
+            for (const QUuid& id : from) {
+                if (!to.contains(id))
+                    flipped.insert(id);
+            }
+        };
+        flip(was.selection, now.selection);
+        flip(now.selection, was.selection);
+        // Only PDF text lines are drawn otherwise when chosen.
+        for (qsizetype b = elements.blockOf(first);
+             !flipped.isEmpty() && b < elements.blockCount() && elements.blockStart(b) < end; ++b) {
+            if (!cache.blockInk(elements, b).hasPDFText)
+                continue;
+            for (const VectorElement& candidate : elements.block(b)) {
+                if (candidate.isPDFText() && flipped.contains(candidate.id)) {
+                    addInk(candidate);
+                    onlyAddedOnTop = false;
+                }
+            }
+        }
+    }
+    if (was.masks != now.masks) {
+        onlyAddedOnTop = false;
+        if (was.masks.size() + now.masks.size() > kMostChanged)
+            return false;
+        const auto gone = [&](const QList<MaskRect>& from, const QList<MaskRect>& to) {
+            for (const MaskRect& mask : from) {
+                if (!to.contains(mask))
+                    changed.append(mask.rect.toQRectF().normalized().adjusted(-2 / s, -2 / s, 2 / s, 2 / s));
+            }
+        };
+        gone(was.masks, now.masks);
+        gone(now.masks, was.masks);
+    }
+    const QTransform tx = geom.pageToPaneTransform();
+    // In device pixels of the layer, a pixel wider on every side.
+    const QRectF layerRect(QPointF(0, 0), QSizeF(held.size()));
+    QList<QRect> pixels;
+    QRect united;
+    qint64 covered = 0;
+    for (const QRectF& inPage : std::as_const(changed)) {
+        if (!isFinite(inPage) || inPage.isEmpty())
+            continue;
+        const QRectF r = tx.mapRect(inPage);
+        const QRectF onLayer = QRectF((r.x() + world.dx()) * dpr - held.x(), (r.y() + world.dy()) * dpr - held.y(),
+                                      r.width() * dpr, r.height() * dpr)
+                                   .adjusted(-2, -2, 2, 2)
+                                   .intersected(layerRect);
+        if (onLayer.isEmpty())
+            continue;
+        const QRect part = onLayer.toAlignedRect();
+        pixels.append(part);
+        united = united.united(part);
+        covered += qint64(part.width()) * part.height();
+    }
+    if (pixels.size() > 64) {
+        pixels = {united};
+        covered = qint64(united.width()) * united.height();
+    }
+    // Drawn whole when most of it changes (and in slices on a very
+    // large page).
+    if (covered * 3 > qint64(held.width()) * held.height())
+        return false;
+    if (!pixels.isEmpty()) {
+        QRegion region;
+        for (const QRect& part : std::as_const(pixels))
+            region += part;
+        RedrawArea area;
+        const QTransform toPage = tx.inverted();
+        for (const QRect& part : region)
+            area.add(toPage.mapRect(QRectF((part.x() + held.x()) / dpr - world.dx(),
+                                           (part.y() + held.y()) / dpr - world.dy(), part.width() / dpr,
+                                           part.height() / dpr)));
+        if (now.base && !onlyAddedOnTop) {
+            // The masks there, as the page gives them: those of the
+            // redactions and of the PDF text that may reach the area.
+            VectorPage nearby = page;
+            nearby.elements.clear();
+            for (qsizetype b = 0; b < elements.blockCount(); ++b) {
+                const VectorSceneRenderCache::BlockInk& block = cache.blockInk(elements, b);
+                if (block.hasPDFText && area.intersects(block.ink.at(s)))
+                    nearby.elements.append(ElementList(block.block));
+            }
+            area.masks = nearby.activeMaskRects();
+        }
+        // The last whole picture is this one: it is not copied for
+        // the change.
+        const bool keepsShown = !layer.shown.isNull();
+        layer.shown = QImage();
+        QPainter layerPainter(&layer.image);
+        layerPainter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+        layerPainter.setClipRegion(region);
+        if (!onlyAddedOnTop) {
+            layerPainter.setCompositionMode(QPainter::CompositionMode_Source);
+            layerPainter.fillRect(QRect(QPoint(0, 0), held.size()), Qt::transparent);
+            layerPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        layerPainter.setWorldTransform(QTransform());
+        layerPainter.translate(-held.x() / dpr + world.dx(), -held.y() / dpr + world.dy());
+        if (onlyAddedOnTop)
+            drawSheetContent(layerPainter, page, geom, cachedGeometries, backdrop, overlay, cache,
+                             first + same, end, false, true, &area);
+        else
+            drawSheetContent(layerPainter, page, geom, cachedGeometries, backdrop, overlay, cache, first, end,
+                             now.base, true, &area);
+        layerPainter.end();
+        if (keepsShown)
+            layer.shown = layer.image;
+    }
+    layer.state = std::move(now);
+    if (!layer.shown.isNull())
+        layer.shownState = layer.state;
+    return true;
+}
+
+// Brings a layer up to date with its state and copies it out.
+void drawSheetLayer(const SceneFrame& frame, VectorSceneRenderCache::SheetPart part, SheetLayerState layerState,
+                    qsizetype first, qsizetype end)
+{
+    QPainter& painter = frame.painter;
+    const VectorPage& page = frame.page;
+    const PageCanvasGeometry& geom = frame.geom;
+    const ElementGeometries& cachedGeometries = frame.cachedGeometries;
+    const QList<BackdropTile>& backdrop = frame.backdrop;
+    const SceneOverlay& overlay = frame.overlay;
+    VectorSceneRenderCache& cache = frame.cache;
+    const double dpr = frame.dpr;
+    const QTransform& world = frame.world;
+    const QRect& held = frame.held;
+    SheetLayer& layer = cache.sheetLayer(part);
+    if ((!(layer.state == layerState) || layer.image.isNull()) &&
+        !redrawChangedParts(frame, layer, layerState, first, end)) {
+        if (layer.image.size() != held.size() || layer.image.constBits() == layer.shown.constBits())
+            layer.image = QImage(held.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.image.fill(Qt::transparent);
+        layer.image.setDevicePixelRatio(dpr);
+        layer.state = std::move(layerState);
+        layer.nextElement = first;
+    }
+    if (layer.unfinished()) {
+        QPainter layerPainter(&layer.image);
+        layerPainter.translate(-held.x() / dpr + world.dx(), -held.y() / dpr + world.dy());
+        // A page of very many elements is drawn in slices of a fixed
+        // size, as many as fit in one frame's time.
+        const bool sliced = overlay.progressive && end - first > kProgressiveElements;
+        QElapsedTimer spent;
+        spent.start();
+        do {
+            const qsizetype from = layer.nextElement;
+            const qsizetype to = sliced ? std::min(end, from + kProgressiveSlice) : end;
+            drawSheetContent(layerPainter, page, geom, cachedGeometries, backdrop, overlay, cache, from, to,
+                             layer.state.base && from == first);
+            layer.nextElement = to;
+        } while (layer.nextElement < end && spent.elapsed() < kProgressiveMilliseconds);
+        layerPainter.end();
+        if (layer.nextElement >= end) {
+            layer.nextElement = -1;
+            // Kept only where pictures take several frames.
+            layer.shown = sliced ? layer.image : QImage();
+            layer.shownState = sliced ? layer.state : SheetLayerState();
+        }
+    }
+    // While a new picture is drawn in slices, the last whole one of
+    // the same view stands in for it.
+    const SheetLayerState& was = layer.shownState;
+    const SheetLayerState& now = layer.state;
+    const bool standIn = layer.unfinished() && !layer.shown.isNull() && was.pageID == now.pageID &&
+                         was.sheetSize == now.sheetSize && was.subpixelOrigin == now.subpixelOrigin &&
+                         was.heldPart == now.heldPart && was.devicePixelRatio == now.devicePixelRatio;
+    painter.save();
+    painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    painter.drawImage(held.topLeft(), standIn ? layer.shown : layer.image);
+    painter.restore();
+}
+
+// The elements being dragged and their selection frames: drawn
+// again only when they changed otherwise than by moving together by
+// whole device pixels; else their last drawing is copied at the
+// offset.
+LiveSelection drawLiveElements(const SceneFrame& frame, qsizetype first, qsizetype end,
+                               const SheetLayerState& sheetState)
+{
+    QPainter& painter = frame.painter;
+    const VectorPage& page = frame.page;
+    const PageCanvasGeometry& geom = frame.geom;
+    const ElementGeometries& cachedGeometries = frame.cachedGeometries;
+    const QList<BackdropTile>& backdrop = frame.backdrop;
+    const SceneOverlay& overlay = frame.overlay;
+    VectorSceneRenderCache& cache = frame.cache;
+    const double dpr = frame.dpr;
+    const QTransform& world = frame.world;
+    const QRect& held = frame.held;
+    LiveLayer& live = cache.liveLayer();
+    const ElementList elements = page.elements.mid(first, end - first);
+    SheetLayerState liveState = sheetState;
+    liveState.elements.clear();
+    liveState.tileImages.clear();
+    liveState.tileRects.clear();
+    liveState.base = false;
+    const QPointF worldOffset(world.dx(), world.dy());
+    QPointF by;
+    QPoint shift;
+    bool reuse = live.complete && live.state == liveState && live.paneSize == geom.paneSize &&
+                 live.worldOffset == worldOffset && live.rotating == overlay.isRotatingElement &&
+                 movedTogether(elements, live.drawn, by);
+    if (reuse) {
+        const QPointF pixels = by * geom.scale() * dpr;
+        shift = pixels.toPoint();
+        reuse = std::abs(pixels.x()) < 1e7 && std::abs(pixels.y()) < 1e7;
+    }
+    if (!reuse) {
+        shift = QPoint();
+        // Both over the whole pane and a margin around it: the
+        // elements are clipped to the sheet only when copied, so that
+        // a part that lay off the sheet or the pane shows once moved
+        // into view.
+        const QSize panePixels = ((geom.paneSize + QSizeF(2, 2) * kLiveMargin) * dpr).toSize();
+        for (QImage* image : {&live.elements, &live.selection}) {
+            if (image->size() != panePixels)
+                *image = QImage(panePixels, QImage::Format_ARGB32_Premultiplied);
+            image->fill(Qt::transparent);
+            image->setDevicePixelRatio(dpr);
+        }
+        QPainter elementPainter(&live.elements);
+        elementPainter.translate(kLiveMargin, kLiveMargin);
+        drawSheetContent(elementPainter, page, geom, cachedGeometries, backdrop, overlay, cache, first, end,
+                         false, false);
+        elementPainter.end();
+
+        QPainter selectionPainter(&live.selection);
+        selectionPainter.setRenderHint(QPainter::Antialiasing);
+        selectionPainter.translate(kLiveMargin, kLiveMargin);
+        const QRectF pane =
+            QRectF(QPointF(0, 0), geom.paneSize).adjusted(-kLiveMargin, -kLiveMargin, kLiveMargin, kLiveMargin);
+        live.complete = true;
+        for (const VectorElement& element : elements) {
+            if (!element.visible)
+                continue;
+            const bool selected = overlay.selection.contains(element.id);
+            if (selected)
+                drawSelection(selectionPainter, element, geom, overlay.isRotatingElement,
+                              cache.textLayouts());
+            live.complete = live.complete && pane.contains(paintedPaneArea(element, geom, false, false)) &&
+                            (!selected ||
+                             pane.contains(paintedPaneArea(element, geom, true, overlay.isRotatingElement)));
+        }
+        selectionPainter.end();
+        live.state = std::move(liveState);
+        live.drawn = elements;
+        live.paneSize = geom.paneSize;
+        live.worldOffset = worldOffset;
+        live.rotating = overlay.isRotatingElement;
+    }
+    const QRectF heldPane(held.x() / dpr - world.dx(), held.y() / dpr - world.dy(), held.width() / dpr,
+                          held.height() / dpr);
+    painter.save();
+    painter.setClipRect(heldPane, Qt::IntersectClip);
+    const QPointF origin = QPointF(shift) / dpr - QPointF(kLiveMargin, kLiveMargin);
+    painter.drawImage(origin, live.elements);
+    painter.restore();
+    return LiveSelection{first, end, origin};
+}
+
+// The sheet through the layers kept from the last frame: the whole sheet,
+// or what lies under and over the elements being dragged and those
+// elements themselves, in which case where their selection frames were
+// drawn comes back.
+std::optional<LiveSelection> drawSheetLayers(const SceneFrame& frame)
+{
+    const VectorPage& page = frame.page;
+    const QList<BackdropTile>& backdrop = frame.backdrop;
+    const SceneOverlay& overlay = frame.overlay;
+    const double dpr = frame.dpr;
+    const QRectF& sheetOnDevice = frame.sheetOnDevice;
+    const QRect& held = frame.held;
+    std::optional<LiveSelection> liveSelection;
+    const QPoint sheetPixel(int(std::floor(sheetOnDevice.x())), int(std::floor(sheetOnDevice.y())));
+    SheetLayerState state{page.id,
+                          page.elements,
+                          page.redactedPDFRects,
+                          page.backgroundColorHex,
+                          page.width,
+                          page.height,
+                          page.pdfPageData.has_value(),
+                          {},
+                          {},
+                          sheetOnDevice.size(),
+                          sheetOnDevice.topLeft() - QPointF(sheetPixel),
+                          held.translated(-sheetPixel),
+                          dpr,
+                          overlay.showPDFTextBoxes || overlay.textToolActive,
+                          overlay.selection,
+                          {},
+                          true};
+    for (const BackdropTile& tile : backdrop) {
+        state.tileImages.append(tile.image.cacheKey());
+        state.tileRects.append(tile.pageRect);
+    }
+    // The elements being dragged, when they follow one another in the
+    // drawing order.
+    qsizetype liveFirst = page.elements.size();
+    qsizetype liveLast = -1;
+    qsizetype liveCount = 0;
+    for (qsizetype i = 0; !overlay.liveElements.isEmpty() && i < page.elements.size(); ++i) {
+        if (overlay.liveElements.contains(page.elements[i].id)) {
+            liveFirst = std::min(liveFirst, i);
+            liveLast = i;
+            ++liveCount;
+        }
+    }
+    if (liveCount > 0 && liveLast - liveFirst + 1 == liveCount) {
+        SheetLayerState under = state;
+        under.elements = page.elements.mid(0, liveFirst);
+        under.masks = page.activeMaskRects();
+        SheetLayerState over = state;
+        over.elements = page.elements.mid(liveLast + 1);
+        over.base = false;
+        drawSheetLayer(frame, VectorSceneRenderCache::SheetPart::underLive, std::move(under), 0, liveFirst);
+        liveSelection = drawLiveElements(frame, liveFirst, liveLast + 1, state);
+        if (liveLast + 1 < page.elements.size())
+            drawSheetLayer(frame, VectorSceneRenderCache::SheetPart::overLive, std::move(over), liveLast + 1,
+                           page.elements.size());
+    } else {
+        drawSheetLayer(frame, VectorSceneRenderCache::SheetPart::whole, std::move(state), 0, page.elements.size());
+    }
+    return liveSelection;
+}
+
+// The sheet's outline.
+void drawSheetOutline(QPainter& painter, const QRectF& sheet)
+{
+    QPainterPath outline;
+    outline.addRect(sheet);
+    painter.strokePath(outline, scenePen(withAlpha(Qt::white, 0.22), 1));
+}
+
+// The frames and handles of the selected elements; those of dragged
+// elements come from the live layer when it drew them.
+void drawSelectionFrames(const SceneFrame& frame, const std::optional<LiveSelection>& liveSelection)
+{
+    QPainter& painter = frame.painter;
+    const VectorPage& page = frame.page;
+    const SceneOverlay& overlay = frame.overlay;
+    VectorSceneRenderCache& cache = frame.cache;
+    for (const qsizetype i : cache.selectedPlaces(page.elements, overlay.selection)) {
+        if (liveSelection && i >= liveSelection->first && i < liveSelection->end)
+            continue;
+        const VectorElement& element = page.elements[i];
+        if (element.visible)
+            drawSelection(painter, element, frame.geom, overlay.isRotatingElement, cache.textLayouts());
+    }
+    if (liveSelection)
+        painter.drawImage(liveSelection->offset, cache.liveLayer().selection);
+}
+
+}  // namespace
+
 void drawSinglePageScene(QPainter& painter, const VectorPage& page, const PageCanvasGeometry& geom,
                          const ElementGeometries& cachedGeometries, const QList<BackdropTile>& backdrop,
                          const SceneOverlay& overlay, VectorSceneRenderCache& cache)
@@ -415,12 +871,7 @@ void drawSinglePageScene(QPainter& painter, const VectorPage& page, const PageCa
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    // The shadow is the sheet moved 4 points down with rounded corners; the
-    // opaque sheet hides all of it but the strip below its bottom edge, so
-    // only that strip is filled (large antialiased fills are costly).
-    QPainterPath shadow;
-    shadow.addRoundedRect(QRectF(sheet.left(), sheet.bottom() - 4, sheet.width(), 8), 4, 4);
-    painter.fillPath(shadow, QColor::fromRgbF(0, 0, 0, 0.45f));
+    drawSheetShadow(painter, sheet);
 
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QTransform world = painter.worldTransform();
@@ -429,376 +880,23 @@ void drawSinglePageScene(QPainter& painter, const VectorPage& page, const PageCa
                                sheet.height() * dpr);
     const QRect held = sheetOnDevice.toAlignedRect().intersected(
         paneOnDevice.translated(world.dx() * dpr, world.dy() * dpr).toAlignedRect());
-    // The dragged elements whose selection frames come from the live layer.
-    struct LiveSelection {
-        qsizetype first = 0;
-        qsizetype end = 0;
-        QPointF offset;
-    };
+    const SceneFrame frame{painter, page, geom, cachedGeometries, backdrop, overlay, cache, dpr, world, sheetOnDevice,
+                           held};
     std::optional<LiveSelection> liveSelection;
-    if (world.type() > QTransform::TxTranslate || held.isEmpty() || qint64(held.width()) * held.height() > 64LL << 20) {
+    if (world.type() > QTransform::TxTranslate || held.isEmpty() || qint64(held.width()) * held.height() > 64LL << 20)
         drawSheetContent(painter, page, geom, cachedGeometries, backdrop, overlay, cache);
-    } else {
-        const QPoint sheetPixel(int(std::floor(sheetOnDevice.x())), int(std::floor(sheetOnDevice.y())));
-        SheetLayerState state{page.id,
-                              page.elements,
-                              page.redactedPDFRects,
-                              page.backgroundColorHex,
-                              page.width,
-                              page.height,
-                              page.pdfPageData.has_value(),
-                              {},
-                              {},
-                              sheetOnDevice.size(),
-                              sheetOnDevice.topLeft() - QPointF(sheetPixel),
-                              held.translated(-sheetPixel),
-                              dpr,
-                              overlay.showPDFTextBoxes || overlay.textToolActive,
-                              overlay.selection,
-                              {},
-                              true};
-        for (const BackdropTile& tile : backdrop) {
-            state.tileImages.append(tile.image.cacheKey());
-            state.tileRects.append(tile.pageRect);
-        }
-        // Brings a complete layer drawn for other content up to `now` by
-        // drawing again only where the content changed: where elements were
-        // added, removed or changed, where a PDF text line's box came or went
-        // with the selection, and where masks changed; whatever lies above a
-        // changed element there is drawn again above it. False, with
-        // nothing done, when the layer differs otherwise (the view, the
-        // backdrop, the page) or the change covers much of it.
-        auto redrawChanged = [&](SheetLayer& layer, SheetLayerState& now, qsizetype first, qsizetype end) {
-            if (layer.unfinished() || layer.image.isNull() || layer.image.size() != held.size())
-                return false;
-            const SheetLayerState& was = layer.state;
-            {
-                SheetLayerState rest = was;
-                SheetLayerState nowRest = now;
-                rest.elements = nowRest.elements = ElementList();
-                rest.selection = nowRest.selection = QSet<QUuid>();
-                rest.masks = nowRest.masks = QList<MaskRect>();
-                if (!(rest == nowRest))
-                    return false;
-            }
-            constexpr qsizetype kMostChanged = 4096;
-            const ElementList& before = was.elements;
-            const ElementList& after = now.elements;
-            const ElementList::ChangedRun run = ElementList::changedRun(before, after);
-            const qsizetype same = run.start;
-            const qsizetype oldEnd = run.oldEnd;
-            const qsizetype newEnd = run.newEnd;
-            if (run.size() > kMostChanged)
-                return false;
-            // The areas to draw again, in page points.
-            const double s = geom.scale();
-            QList<QRectF> changed;
-            const auto addInk = [&](const VectorElement& changedElement) {
-                changed.append(ElementInk::area(changedElement, outlineBounds(changedElement, {}), s));
-            };
-            auto element = before.begin() + same;
-            for (qsizetype i = same; i < oldEnd; ++i, ++element)
-                addInk(*element);
-            // Elements added on top of all the others, and nothing else
-            // changed underneath: they are drawn over the picture as it is.
-            bool onlyAddedOnTop = oldEnd == same && newEnd == after.size();
-            element = after.begin() + same;
-            for (qsizetype i = same; i < newEnd; ++i, ++element) {
-                addInk(*element);
-                // PDF text brings masks, which lie under every element.
-                onlyAddedOnTop = onlyAddedOnTop && !element->isPDFText();
-            }
-            const ElementList& elements = page.elements;
-            if (was.selection != now.selection) {
-                if (was.selection.size() + now.selection.size() > kMostChanged)
-                    return false;
-                QSet<QUuid> flipped;
-                const auto flip = [&flipped](const QSet<QUuid>& from, const QSet<QUuid>& to) {
-                    for (const QUuid& id : from) {
-                        if (!to.contains(id))
-                            flipped.insert(id);
-                    }
-                };
-                flip(was.selection, now.selection);
-                flip(now.selection, was.selection);
-                // Only PDF text lines are drawn otherwise when chosen.
-                for (qsizetype b = elements.blockOf(first);
-                     !flipped.isEmpty() && b < elements.blockCount() && elements.blockStart(b) < end; ++b) {
-                    if (!cache.blockInk(elements, b).hasPDFText)
-                        continue;
-                    for (const VectorElement& candidate : elements.block(b)) {
-                        if (candidate.isPDFText() && flipped.contains(candidate.id)) {
-                            addInk(candidate);
-                            onlyAddedOnTop = false;
-                        }
-                    }
-                }
-            }
-            if (was.masks != now.masks) {
-                onlyAddedOnTop = false;
-                if (was.masks.size() + now.masks.size() > kMostChanged)
-                    return false;
-                const auto gone = [&](const QList<MaskRect>& from, const QList<MaskRect>& to) {
-                    for (const MaskRect& mask : from) {
-                        if (!to.contains(mask))
-                            changed.append(mask.rect.toQRectF().normalized().adjusted(-2 / s, -2 / s, 2 / s, 2 / s));
-                    }
-                };
-                gone(was.masks, now.masks);
-                gone(now.masks, was.masks);
-            }
-            const QTransform tx = geom.pageToPaneTransform();
-            // In device pixels of the layer, a pixel wider on every side.
-            const QRectF layerRect(QPointF(0, 0), QSizeF(held.size()));
-            QList<QRect> pixels;
-            QRect united;
-            qint64 covered = 0;
-            for (const QRectF& inPage : std::as_const(changed)) {
-                if (!isFinite(inPage) || inPage.isEmpty())
-                    continue;
-                const QRectF r = tx.mapRect(inPage);
-                const QRectF onLayer = QRectF((r.x() + world.dx()) * dpr - held.x(), (r.y() + world.dy()) * dpr - held.y(),
-                                              r.width() * dpr, r.height() * dpr)
-                                           .adjusted(-2, -2, 2, 2)
-                                           .intersected(layerRect);
-                if (onLayer.isEmpty())
-                    continue;
-                const QRect part = onLayer.toAlignedRect();
-                pixels.append(part);
-                united = united.united(part);
-                covered += qint64(part.width()) * part.height();
-            }
-            if (pixels.size() > 64) {
-                pixels = {united};
-                covered = qint64(united.width()) * united.height();
-            }
-            // Drawn whole when most of it changes (and in slices on a very
-            // large page).
-            if (covered * 3 > qint64(held.width()) * held.height())
-                return false;
-            if (!pixels.isEmpty()) {
-                QRegion region;
-                for (const QRect& part : std::as_const(pixels))
-                    region += part;
-                RedrawArea area;
-                const QTransform toPage = tx.inverted();
-                for (const QRect& part : region)
-                    area.add(toPage.mapRect(QRectF((part.x() + held.x()) / dpr - world.dx(),
-                                                   (part.y() + held.y()) / dpr - world.dy(), part.width() / dpr,
-                                                   part.height() / dpr)));
-                if (now.base && !onlyAddedOnTop) {
-                    // The masks there, as the page gives them: those of the
-                    // redactions and of the PDF text that may reach the area.
-                    VectorPage nearby = page;
-                    nearby.elements.clear();
-                    for (qsizetype b = 0; b < elements.blockCount(); ++b) {
-                        const VectorSceneRenderCache::BlockInk& block = cache.blockInk(elements, b);
-                        if (block.hasPDFText && area.intersects(block.ink.at(s)))
-                            nearby.elements.append(ElementList(block.block));
-                    }
-                    area.masks = nearby.activeMaskRects();
-                }
-                // The last whole picture is this one: it is not copied for
-                // the change.
-                const bool keepsShown = !layer.shown.isNull();
-                layer.shown = QImage();
-                QPainter layerPainter(&layer.image);
-                layerPainter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
-                layerPainter.setClipRegion(region);
-                if (!onlyAddedOnTop) {
-                    layerPainter.setCompositionMode(QPainter::CompositionMode_Source);
-                    layerPainter.fillRect(QRect(QPoint(0, 0), held.size()), Qt::transparent);
-                    layerPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-                }
-                layerPainter.setWorldTransform(QTransform());
-                layerPainter.translate(-held.x() / dpr + world.dx(), -held.y() / dpr + world.dy());
-                if (onlyAddedOnTop)
-                    drawSheetContent(layerPainter, page, geom, cachedGeometries, backdrop, overlay, cache,
-                                     first + same, end, false, true, &area);
-                else
-                    drawSheetContent(layerPainter, page, geom, cachedGeometries, backdrop, overlay, cache, first, end,
-                                     now.base, true, &area);
-                layerPainter.end();
-                if (keepsShown)
-                    layer.shown = layer.image;
-            }
-            layer.state = std::move(now);
-            if (!layer.shown.isNull())
-                layer.shownState = layer.state;
-            return true;
-        };
-        // Brings a layer up to date with its state and copies it out.
-        auto drawLayer = [&](VectorSceneRenderCache::SheetPart part, SheetLayerState layerState, qsizetype first,
-                             qsizetype end) {
-            SheetLayer& layer = cache.sheetLayer(part);
-            if ((!(layer.state == layerState) || layer.image.isNull()) &&
-                !redrawChanged(layer, layerState, first, end)) {
-                if (layer.image.size() != held.size() || layer.image.constBits() == layer.shown.constBits())
-                    layer.image = QImage(held.size(), QImage::Format_ARGB32_Premultiplied);
-                layer.image.fill(Qt::transparent);
-                layer.image.setDevicePixelRatio(dpr);
-                layer.state = std::move(layerState);
-                layer.nextElement = first;
-            }
-            if (layer.unfinished()) {
-                QPainter layerPainter(&layer.image);
-                layerPainter.translate(-held.x() / dpr + world.dx(), -held.y() / dpr + world.dy());
-                // A page of very many elements is drawn in slices of a fixed
-                // size, as many as fit in one frame's time.
-                const bool sliced = overlay.progressive && end - first > kProgressiveElements;
-                QElapsedTimer spent;
-                spent.start();
-                do {
-                    const qsizetype from = layer.nextElement;
-                    const qsizetype to = sliced ? std::min(end, from + kProgressiveSlice) : end;
-                    drawSheetContent(layerPainter, page, geom, cachedGeometries, backdrop, overlay, cache, from, to,
-                                     layer.state.base && from == first);
-                    layer.nextElement = to;
-                } while (layer.nextElement < end && spent.elapsed() < kProgressiveMilliseconds);
-                layerPainter.end();
-                if (layer.nextElement >= end) {
-                    layer.nextElement = -1;
-                    // Kept only where pictures take several frames.
-                    layer.shown = sliced ? layer.image : QImage();
-                    layer.shownState = sliced ? layer.state : SheetLayerState();
-                }
-            }
-            // While a new picture is drawn in slices, the last whole one of
-            // the same view stands in for it.
-            const SheetLayerState& was = layer.shownState;
-            const SheetLayerState& now = layer.state;
-            const bool standIn = layer.unfinished() && !layer.shown.isNull() && was.pageID == now.pageID &&
-                                 was.sheetSize == now.sheetSize && was.subpixelOrigin == now.subpixelOrigin &&
-                                 was.heldPart == now.heldPart && was.devicePixelRatio == now.devicePixelRatio;
-            painter.save();
-            painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
-            painter.drawImage(held.topLeft(), standIn ? layer.shown : layer.image);
-            painter.restore();
-        };
-        // The elements being dragged and their selection frames: drawn
-        // again only when they changed otherwise than by moving together by
-        // whole device pixels; else their last drawing is copied at the
-        // offset.
-        auto drawLiveLayer = [&](qsizetype first, qsizetype end, const SheetLayerState& sheetState) {
-            LiveLayer& live = cache.liveLayer();
-            const ElementList elements = page.elements.mid(first, end - first);
-            SheetLayerState liveState = sheetState;
-            liveState.elements.clear();
-            liveState.tileImages.clear();
-            liveState.tileRects.clear();
-            liveState.base = false;
-            const QPointF worldOffset(world.dx(), world.dy());
-            QPointF by;
-            QPoint shift;
-            bool reuse = live.complete && live.state == liveState && live.paneSize == geom.paneSize &&
-                         live.worldOffset == worldOffset && live.rotating == overlay.isRotatingElement &&
-                         movedTogether(elements, live.drawn, by);
-            if (reuse) {
-                const QPointF pixels = by * geom.scale() * dpr;
-                shift = pixels.toPoint();
-                reuse = std::abs(pixels.x()) < 1e7 && std::abs(pixels.y()) < 1e7;
-            }
-            if (!reuse) {
-                shift = QPoint();
-                // Both over the whole pane and a margin around it: the
-                // elements are clipped to the sheet only when copied, so that
-                // a part that lay off the sheet or the pane shows once moved
-                // into view.
-                const QSize panePixels = ((geom.paneSize + QSizeF(2, 2) * kLiveMargin) * dpr).toSize();
-                for (QImage* image : {&live.elements, &live.selection}) {
-                    if (image->size() != panePixels)
-                        *image = QImage(panePixels, QImage::Format_ARGB32_Premultiplied);
-                    image->fill(Qt::transparent);
-                    image->setDevicePixelRatio(dpr);
-                }
-                QPainter elementPainter(&live.elements);
-                elementPainter.translate(kLiveMargin, kLiveMargin);
-                drawSheetContent(elementPainter, page, geom, cachedGeometries, backdrop, overlay, cache, first, end,
-                                 false, false);
-                elementPainter.end();
-
-                QPainter selectionPainter(&live.selection);
-                selectionPainter.setRenderHint(QPainter::Antialiasing);
-                selectionPainter.translate(kLiveMargin, kLiveMargin);
-                const QRectF pane =
-                    QRectF(QPointF(0, 0), geom.paneSize).adjusted(-kLiveMargin, -kLiveMargin, kLiveMargin, kLiveMargin);
-                live.complete = true;
-                for (const VectorElement& element : elements) {
-                    if (!element.visible)
-                        continue;
-                    const bool selected = overlay.selection.contains(element.id);
-                    if (selected)
-                        drawSelection(selectionPainter, element, geom, overlay.isRotatingElement,
-                                      cache.textLayouts());
-                    live.complete = live.complete && pane.contains(paintedPaneArea(element, geom, false, false)) &&
-                                    (!selected ||
-                                     pane.contains(paintedPaneArea(element, geom, true, overlay.isRotatingElement)));
-                }
-                selectionPainter.end();
-                live.state = std::move(liveState);
-                live.drawn = elements;
-                live.paneSize = geom.paneSize;
-                live.worldOffset = worldOffset;
-                live.rotating = overlay.isRotatingElement;
-            }
-            const QRectF heldPane(held.x() / dpr - world.dx(), held.y() / dpr - world.dy(), held.width() / dpr,
-                                  held.height() / dpr);
-            painter.save();
-            painter.setClipRect(heldPane, Qt::IntersectClip);
-            const QPointF origin = QPointF(shift) / dpr - QPointF(kLiveMargin, kLiveMargin);
-            painter.drawImage(origin, live.elements);
-            painter.restore();
-            liveSelection = LiveSelection{first, end, origin};
-        };
-        // The elements being dragged, when they follow one another in the
-        // drawing order.
-        qsizetype liveFirst = page.elements.size();
-        qsizetype liveLast = -1;
-        qsizetype liveCount = 0;
-        for (qsizetype i = 0; !overlay.liveElements.isEmpty() && i < page.elements.size(); ++i) {
-            if (overlay.liveElements.contains(page.elements[i].id)) {
-                liveFirst = std::min(liveFirst, i);
-                liveLast = i;
-                ++liveCount;
-            }
-        }
-        if (liveCount > 0 && liveLast - liveFirst + 1 == liveCount) {
-            SheetLayerState under = state;
-            under.elements = page.elements.mid(0, liveFirst);
-            under.masks = page.activeMaskRects();
-            SheetLayerState over = state;
-            over.elements = page.elements.mid(liveLast + 1);
-            over.base = false;
-            drawLayer(VectorSceneRenderCache::SheetPart::underLive, std::move(under), 0, liveFirst);
-            drawLiveLayer(liveFirst, liveLast + 1, state);
-            if (liveLast + 1 < page.elements.size())
-                drawLayer(VectorSceneRenderCache::SheetPart::overLive, std::move(over), liveLast + 1,
-                          page.elements.size());
-        } else {
-            drawLayer(VectorSceneRenderCache::SheetPart::whole, std::move(state), 0, page.elements.size());
-        }
-    }
+    else
+        liveSelection = drawSheetLayers(frame);
 
     painter.save();
     painter.setClipRect(sheet.toAlignedRect(), Qt::IntersectClip);
     drawPreviews(painter, geom, overlay);
     painter.restore();
 
-    QPainterPath outline;
-    outline.addRect(sheet);
-    painter.strokePath(outline, scenePen(withAlpha(Qt::white, 0.22), 1));
+    drawSheetOutline(painter, sheet);
 
-    if (!overlay.selection.isEmpty()) {
-        for (const qsizetype i : cache.selectedPlaces(page.elements, overlay.selection)) {
-            if (liveSelection && i >= liveSelection->first && i < liveSelection->end)
-                continue;
-            const VectorElement& element = page.elements[i];
-            if (element.visible)
-                drawSelection(painter, element, geom, overlay.isRotatingElement, cache.textLayouts());
-        }
-        if (liveSelection)
-            painter.drawImage(liveSelection->offset, cache.liveLayer().selection);
-    }
+    if (!overlay.selection.isEmpty())
+        drawSelectionFrames(frame, liveSelection);
     painter.restore();
 }
 
