@@ -1,6 +1,7 @@
 #include "export/BackdropMasking.h"
 
 #include "model/RGBAColor.h"
+#include "pdf/PDFCharacterIndex.h"
 #include "render/PageRenderer.h"
 
 #include <QLineF>
@@ -52,12 +53,15 @@ PDFPrintedLine lineOfCharacters(const QRectF& rect, const QList<PDFPrintedCharac
     return line;
 }
 
-PDFPrintedLine mapped(const PDFPrintedLine& line, const QTransform& pageToUser)
+PDFPrintedLine mapped(const PDFPrintedLine& line, const QTransform& pageToUser, bool withCharacters = true)
 {
     PDFPrintedLine result;
     result.baseline = pageToUser.map(line.baseline);
     result.size = line.size * std::sqrt(std::abs(pageToUser.determinant()));
     result.box = pageToUser.mapRect(line.box);
+    if (!withCharacters) {
+        return result;
+    }
     result.characters.reserve(line.characters.size());
     for (const PDFPrintedCharacter& character : line.characters) {
         result.characters.append({pageToUser.mapRect(character.box), character.place});
@@ -82,16 +86,27 @@ BackdropMasking backdropMasking(const VectorPage& page, const QTransform& pageTo
 BackdropMasking mappedMasking(const BackdropMasking& masking, const QTransform& pageToUser)
 {
     BackdropMasking result;
+    // Indexed characters stay in the index's space: what is mapped asks
+    // the index through the inverse map.
+    const bool indexed = masking.characters.index != nullptr;
+    if (indexed) {
+        bool invertible = false;
+        const QTransform userToPage = pageToUser.inverted(&invertible);
+        if (invertible) {
+            result.characters = {masking.characters.index, userToPage * masking.characters.fromForm};
+        }
+    }
+    const bool withCharacters = result.characters.index == nullptr;
     result.masks.reserve(masking.masks.size());
     for (const PDFMaskRect& mask : masking.masks) {
         result.masks.append({pageToUser.mapRect(mask.rect), mask.color, {}});
         if (mask.line) {
-            result.masks.back().line = mapped(*mask.line, pageToUser);
+            result.masks.back().line = mapped(*mask.line, pageToUser, withCharacters);
         }
     }
     result.keptLines.reserve(masking.keptLines.size());
     for (const PDFPrintedLine& line : masking.keptLines) {
-        result.keptLines.append(mapped(line, pageToUser));
+        result.keptLines.append(mapped(line, pageToUser, withCharacters));
     }
     return result;
 }
@@ -168,6 +183,7 @@ const BackdropMasking& PageMaskings::of(qsizetype index)
         std::exception_ptr failure;
         try {
             made = backdropMasking(m_pages[index]);
+            made.characters.index = std::make_shared<const PDFCharacterIndex>(made.masks, made.keptLines);
         } catch (...) {
             failure = std::current_exception();
         }

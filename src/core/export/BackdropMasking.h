@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/VectorPage.h"
+#include "pdf/PDFContentFilter.h"
 #include "pdf/PDFImageMasking.h"
 
 #include <QList>
@@ -19,6 +20,9 @@ namespace zelvane::PDFCodec {
 struct BackdropMasking {
     QList<PDFMaskRect> masks;
     QList<PDFPrintedLine> keptLines;
+    // When set, the characters of the lines, indexed (the lines then carry
+    // none of their own once mapped).
+    PDFIndexedCharacters characters;
 };
 
 // The masks and lines of `page` (page space, y down) mapped by
@@ -33,7 +37,8 @@ BackdropMasking backdropMasking(const VectorPage& page, const QTransform& pageTo
 BackdropMasking backdropMasking(const VectorPage& page);
 BackdropMasking mappedMasking(const BackdropMasking& masking, const QTransform& pageToUser);
 
-// The page-space maskings of a document's pages, each made once, by the
+// The page-space maskings of a document's pages (with their characters
+// indexed), each made once, by the
 // first thread to ask for it: the thread about to draw the page (which reads
 // the page's text for its lines too) or the one filtering its content. A
 // thread asking for a masking another is making waits for it.

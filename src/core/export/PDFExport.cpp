@@ -634,7 +634,8 @@ std::optional<QPDFObjectHandle> backdropForm(QPDF& output, std::map<const char*,
     if (const BackdropMasking masking = removeMasked ? backdropMasks(page, *mediaBox, pageMasking()) : BackdropMasking();
         !masking.masks.isEmpty()) {
         try {
-            drawn = removeContentUnderMasks(*source.pdf, form, masking.masks, masking.keptLines, &source.fonts);
+            drawn = removeContentUnderMasks(*source.pdf, form, masking.masks, masking.keptLines, &source.fonts,
+                                            &masking.characters);
         } catch (const PDFUnfilterableContent& error) {
             *unfilterable = QString::fromUtf8(error.what());
         }
@@ -643,7 +644,8 @@ std::optional<QPDFObjectHandle> backdropForm(QPDF& output, std::map<const char*,
             form = pageForm();
             drawn = form;
             try {
-                drawn = removeContentUnderMasks(*source.pdf, form, masking.masks, masking.keptLines, &source.fonts);
+                drawn = removeContentUnderMasks(*source.pdf, form, masking.masks, masking.keptLines, &source.fonts,
+                                            &masking.characters);
                 unfilterable->reset();
             } catch (const PDFUnfilterableContent&) {
             }

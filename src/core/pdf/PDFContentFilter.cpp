@@ -1,5 +1,6 @@
 #include "pdf/PDFContentFilter.h"
 
+#include "pdf/PDFCharacterIndex.h"
 #include "pdf/PDFContentOperand.h"
 #include "pdf/PDFContentTokens.h"
 #include "pdf/PDFFontMetrics.h"
@@ -276,153 +277,30 @@ double distanceToLine(const QPointF& point, const QLineF& line)
 // line's, in units of the line's size.
 constexpr double kOnBaseline = 0.3;
 
-// The characters of the removed and kept lines as the page's text lays
-// them out, in a grid of cells over their extent: a glyph belongs to the
-// line of the character whose box holds it and is most like its own.
-class CharacterIndex {
-public:
-    CharacterIndex(const QList<PDFMaskRect>& masks, const QList<PDFPrintedLine>& keptLines)
-    {
-        const auto add = [&](const QList<PDFPrintedCharacter>& characters, bool removed) {
-            for (const PDFPrintedCharacter& character : characters) {
-                const QRectF box = character.box.normalized();
-                if (!std::isfinite(box.top()) || !std::isfinite(box.bottom()) || !std::isfinite(box.left())
-                    || !std::isfinite(box.right()) || box.isEmpty()) {
-                    continue;
-                }
-                m_boxes.push_back({box, character.place, removed});
-                m_extent |= box;
-            }
-        };
-        for (const PDFMaskRect& mask : masks) {
-            if (mask.line) {
-                add(mask.line->characters, true);
-            }
-        }
-        for (const PDFPrintedLine& kept : keptLines) {
-            add(kept.characters, false);
-        }
-        if (m_boxes.empty() || !std::isfinite(m_extent.width()) || !std::isfinite(m_extent.height())) {
-            m_boxes.clear();
-            return;
-        }
-        m_taken.assign(m_boxes.size(), false);
-        // Cells of about a third of a line, at most kMostCells a side.
-        constexpr double kCell = 4;
-        constexpr int kMostCells = 512;
-        m_cell = std::max({kCell, m_extent.width() / kMostCells, m_extent.height() / kMostCells});
-        m_columns = std::min(kMostCells, int(m_extent.width() / m_cell) + 1);
-        m_rows = std::min(kMostCells, int(m_extent.height() / m_cell) + 1);
-        // Counted, then placed: every cell's boxes in one array.
-        const size_t cells = size_t(m_columns) * size_t(m_rows);
-        m_cellStarts.assign(cells + 1, 0);
-        const auto eachCell = [&](const QRectF& box, const auto& visit) {
-            for (int row = rowOf(box.top()); row <= rowOf(box.bottom()); ++row) {
-                for (int column = columnOf(box.left()); column <= columnOf(box.right()); ++column) {
-                    visit(size_t(row) * size_t(m_columns) + size_t(column));
-                }
-            }
-        };
-        for (const Box& box : m_boxes) {
-            eachCell(box.box, [&](size_t cell) { ++m_cellStarts[cell + 1]; });
-        }
-        for (size_t cell = 0; cell < cells; ++cell) {
-            m_cellStarts[cell + 1] += m_cellStarts[cell];
-        }
-        m_cellBoxes.resize(m_cellStarts[cells]);
-        std::vector<size_t> filled(m_cellStarts.begin(), m_cellStarts.end() - 1);
-        for (size_t i = 0; i < m_boxes.size(); ++i) {
-            eachCell(m_boxes[i].box, [&](size_t cell) { m_cellBoxes[filled[cell]++] = i; });
-        }
-    }
-
-    bool empty() const { return m_boxes.empty(); }
-
-    // Whether the glyph whose box has its middle at `centre` (and its
-    // advance's middle at `onBaseline`) is one of a removed line's
-    // characters (true) or of a kept line's (false); nothing when it lies
-    // in no character's box. Of the boxes holding it, the glyph is the
-    // character whose box is most like its own `glyphBox` (stacked pieces
-    // of a formula lie in one another's boxes); of boxes alike (an accent
-    // drawn over its letter), the first in the reader's order not taken by
-    // an earlier glyph.
-    std::optional<bool> removed(const QPointF& centre, const QPointF& onBaseline, const QRectF& glyphBox) const
-    {
-        std::optional<size_t> chosen;
-        double nearest = qInf();
-        const auto look = [&](const QPointF& point) {
-            if (!m_extent.contains(point)) {
-                return;
-            }
-            const size_t cell = size_t(rowOf(point.y())) * size_t(m_columns) + size_t(columnOf(point.x()));
-            for (size_t k = m_cellStarts[cell]; k < m_cellStarts[cell + 1]; ++k) {
-                const size_t i = m_cellBoxes[k];
-                const QRectF& box = m_boxes[i].box;
-                if (point.x() < box.left() || point.x() > box.right() || point.y() < box.top()
-                    || point.y() > box.bottom()) {
-                    continue;
-                }
-                const double distance = std::abs(glyphBox.left() - box.left())
-                                        + std::abs(glyphBox.right() - box.right())
-                                        + std::abs(glyphBox.top() - box.top())
-                                        + std::abs(glyphBox.bottom() - box.bottom());
-                constexpr double kAlike = 1e-3;
-                bool better = distance < nearest - kAlike;
-                if (!better && chosen && *chosen != i && distance <= nearest + kAlike) {
-                    const Box& other = m_boxes[*chosen];
-                    better = m_taken[*chosen] != m_taken[i] ? !m_taken[i] : m_boxes[i].place < other.place;
-                }
-                if (!chosen || better) {
-                    nearest = std::min(nearest, distance);
-                    chosen = i;
-                }
-            }
-        };
-        look(centre);
-        if (onBaseline != centre) {
-            look(onBaseline);
-        }
-        if (!chosen) {
-            return std::nullopt;
-        }
-        m_taken[*chosen] = true;
-        return m_boxes[*chosen].removed;
-    }
-
-private:
-    int rowOf(double y) const { return std::clamp(int((y - m_extent.top()) / m_cell), 0, m_rows - 1); }
-    int columnOf(double x) const { return std::clamp(int((x - m_extent.left()) / m_cell), 0, m_columns - 1); }
-
-    struct Box {
-        QRectF box;
-        qsizetype place;
-        bool removed;
-    };
-    std::vector<Box> m_boxes;
-    // Boxes a glyph was found in.
-    mutable std::vector<bool> m_taken;
-    QRectF m_extent;
-    double m_cell = 1;
-    int m_columns = 0;
-    int m_rows = 0;
-    // The boxes of cell c are m_cellBoxes[m_cellStarts[c] .. m_cellStarts[c + 1]).
-    std::vector<size_t> m_cellStarts;
-    std::vector<size_t> m_cellBoxes;
-};
 
 // Which glyphs go: those under masks, decided by the line they belong to
 // where a mask covers a printed line: by the characters of the lines where
 // the page's text found them, else by the line's baseline.
 class GlyphFate {
 public:
-    GlyphFate(const QList<PDFMaskRect>& masks, const QList<PDFPrintedLine>& keptLines)
-        : m_masks(masks), m_keptLines(keptLines), m_areas(masks, false), m_lines(masks, true),
-          m_characters(masks, keptLines)
+    // `characters`, when given, indexes the characters of the lines (else
+    // they are indexed here).
+    GlyphFate(const QList<PDFMaskRect>& masks, const QList<PDFPrintedLine>& keptLines,
+              const PDFIndexedCharacters* characters)
+        : m_masks(masks), m_keptLines(keptLines), m_areas(masks, false), m_lines(masks, true)
     {
+        if (characters && characters->index) {
+            m_characters = characters->index;
+            m_toCharacters = characters->fromForm;
+            m_mapped = !m_toCharacters.isIdentity();
+        } else {
+            m_characters = std::make_shared<const PDFCharacterIndex>(masks, keptLines);
+        }
+        m_taken.assign(m_characters->size(), false);
     }
 
     // Whether lines carry their characters: `goes` then needs the glyph's box.
-    bool byCharacters() const { return !m_characters.empty(); }
+    bool byCharacters() const { return !m_characters->empty(); }
 
     // `centre` is the middle of the glyph's box, `onBaseline` the middle of
     // its advance on the baseline of its line (without rise), `box` the
@@ -432,8 +310,12 @@ public:
         if (m_areas.any(centre, [](qsizetype) { return true; }, m_areaHint)) {
             return true;
         }
-        if (!m_characters.empty()) {
-            if (const std::optional<bool> removed = m_characters.removed(centre, onBaseline, box)) {
+        if (!m_characters->empty()) {
+            const std::optional<bool> removed =
+                m_mapped ? m_characters->removed(m_toCharacters.map(centre), m_toCharacters.map(onBaseline),
+                                                 m_toCharacters.mapRect(box), m_taken)
+                         : m_characters->removed(centre, onBaseline, box, m_taken);
+            if (removed) {
                 return *removed;
             }
         }
@@ -479,7 +361,11 @@ private:
     const QList<PDFPrintedLine>& m_keptLines;
     MaskIndex m_areas;
     MaskIndex m_lines;
-    CharacterIndex m_characters;
+    std::shared_ptr<const PDFCharacterIndex> m_characters;
+    QTransform m_toCharacters;
+    bool m_mapped = false;
+    // The character boxes glyphs were found in, in this walk.
+    mutable std::vector<bool> m_taken;
     mutable size_t m_areaHint = 0;
     mutable size_t m_lineHint = 0;
     mutable size_t m_baselineHint = 0;
@@ -1498,7 +1384,8 @@ void findLinesOfAreas(QList<PDFMaskRect>& masks, const std::vector<SurveyedGlyph
 }  // namespace
 
 QPDFObjectHandle removeContentUnderMasks(QPDF& pdf, QPDFObjectHandle form, const QList<PDFMaskRect>& masks,
-                                         const QList<PDFPrintedLine>& keptLines, PDFMeasuredFonts* measured)
+                                         const QList<PDFPrintedLine>& keptLines, PDFMeasuredFonts* measured,
+                                         const PDFIndexedCharacters* characters)
 {
     PDFMeasuredFonts ownFonts;
     PDFMeasuredFonts& fonts = measured ? *measured : ownFonts;
@@ -1514,7 +1401,7 @@ QPDFObjectHandle removeContentUnderMasks(QPDF& pdf, QPDFObjectHandle form, const
     const bool areas = std::any_of(masks.begin(), masks.end(), [](const PDFMaskRect& mask) { return !mask.line; });
     if (!keptLines.isEmpty() && areas) {
         std::vector<SurveyedGlyph> glyphs;
-        Context survey{pdf, masks, GlyphFate(masks, keptLines), fonts, {}, &glyphs};
+        Context survey{pdf, masks, GlyphFate(masks, keptLines, characters), fonts, {}, &glyphs};
         if (form.isIndirect()) {
             survey.openForms.insert(form.getObjGen());
         }
@@ -1528,7 +1415,7 @@ QPDFObjectHandle removeContentUnderMasks(QPDF& pdf, QPDFObjectHandle form, const
     std::vector<QPDFObjectHandle> lostLists;
     FilteredContent filtered;
     for (int walk = 0;; ++walk) {
-        Context context{pdf, judged, GlyphFate(judged, keptLines), fonts, {}};
+        Context context{pdf, judged, GlyphFate(judged, keptLines, characters), fonts, {}};
         context.lostLists = lostLists;
         if (form.isIndirect()) {
             context.openForms.insert(form.getObjGen());

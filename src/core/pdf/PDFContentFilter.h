@@ -3,6 +3,7 @@
 #include "pdf/PDFImageMasking.h"
 
 #include <QList>
+#include <QTransform>
 
 #include <map>
 #include <memory>
@@ -13,7 +14,15 @@
 
 namespace zelvane {
 
+class PDFCharacterIndex;
 class PDFFontMetrics;
+
+// The characters of a page's removed and kept lines, indexed once for the
+// page in a space of its own, and the map from a form's space into it.
+struct PDFIndexedCharacters {
+    std::shared_ptr<const PDFCharacterIndex> index;
+    QTransform fromForm;
+};
 
 // The fonts of one PDF measured by the filter, by object: kept from page to
 // page of that PDF (never across PDFs, whose objects share numbers).
@@ -49,9 +58,12 @@ struct PDFMeasuredFonts {
 // Throws PDFUnfilterableContent when the content cannot be read well enough
 // to be sure (a damaged stream, a font whose glyphs cannot be measured, an
 // image that cannot be decoded): nothing is then changed. `fonts`, when
-// given, keeps the fonts measured for other forms of `pdf`.
+// given, keeps the fonts measured for other forms of `pdf`. `characters`,
+// when given, are the characters of the lines of `masks` and `keptLines`
+// (which then need not carry them), indexed already.
 QPDFObjectHandle removeContentUnderMasks(QPDF& pdf, QPDFObjectHandle form, const QList<PDFMaskRect>& masks,
                                          const QList<PDFPrintedLine>& keptLines = {},
-                                         PDFMeasuredFonts* fonts = nullptr);
+                                         PDFMeasuredFonts* fonts = nullptr,
+                                         const PDFIndexedCharacters* characters = nullptr);
 
 }  // namespace zelvane
