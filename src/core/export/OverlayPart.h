@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fonts/PDFHeldText.h"
 #include "fonts/PDFTextOverlay.h"
 
 #include <QByteArray>

@@ -2,7 +2,8 @@
 
 #include "pdf/PDFFontMetrics.h"
 
-#include "export/OverlayPart.h"
+#include "fonts/PDFHeldText.h"
+#include "fonts/PDFTextOverlay.h"
 #include "fonts/SyntheticAccents.h"
 #include "fonts/TextFonts.h"
 #include "model/TextPayload.h"
@@ -368,8 +369,8 @@ QPDFObjectHandle drawnNoteText(QPDF& pdf, const QString& words, const QString& f
         }
         lines.append(line);
     }
-    PDFCodec::OverlayPart part;
-    QByteArray& bytes = part.pdf;
+    QByteArray bytes;
+    PDFCodec::PDFTextOverlay text;
     {
         QBuffer buffer(&bytes);
         if (!buffer.open(QIODevice::WriteOnly)) {
@@ -383,8 +384,8 @@ QPDFObjectHandle drawnNoteText(QPDF& pdf, const QString& words, const QString& f
         if (!painter.begin(&writer)) {
             return QPDFObjectHandle::newNull();
         }
-        const PDFCodec::PDFTextOverlay::Scope holdingLines(part.text);
-        part.text.startPage(0);
+        const PDFCodec::PDFTextOverlay::Scope holdingLines(text);
+        text.startPage(0);
         const TextAlignmentMode mode = alignment == 1   ? TextAlignmentMode::center
                                        : alignment == 2 ? TextAlignmentMode::right
                                                         : TextAlignmentMode::left;
@@ -393,7 +394,7 @@ QPDFObjectHandle drawnNoteText(QPDF& pdf, const QString& words, const QString& f
             PDFCodec::drawTextLine(painter, lines[i], QPointF(margin, margin + double(i + 1) * da.fontSize), font, 0,
                                    colour, mode, room);
         }
-        part.text.finish();
+        text.finish();
         painter.end();
     }
     try {
@@ -404,7 +405,7 @@ QPDFObjectHandle drawnNoteText(QPDF& pdf, const QString& words, const QString& f
         if (pages.empty()) {
             return QPDFObjectHandle::newNull();
         }
-        PDFCodec::addHeldText(drawn, pages, part);
+        PDFCodec::writeHeldText(drawn, pages, text);
         QPDFObjectHandle form = pdf.copyForeignObject(pages.front().getFormXObjectForPage(false));
         std::set<QPDFObjGen> seen;
         holdStreamData(form, seen);
