@@ -6,6 +6,7 @@
 #include "VectorController.h"
 #include "appmodel/AppModel.h"
 #include "appmodel/CanvasDisplayMode.h"
+#include "canvas/SinglePageCanvas.h"
 #include "canvas/render/VectorSceneRenderCache.h"
 #include "panels/inspector/ArtworkThumbnails.h"
 #include "sheets/AboutSheet.h"
@@ -26,6 +27,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <cstring>
 #include <memory>
@@ -37,6 +39,8 @@ namespace {
 bool rendering = false;
 
 constexpr qreal kPixelRatio = 2.0;
+// The longest wait for the backdrops: each drawing ends by its bound.
+constexpr int kBackdropWaitMs = 2 * VectorSceneRenderCache::kDrawingBoundMs + 1000;
 
 // Runs the main loop for `milliseconds`, user input held back, so that
 // layouts, queued paints and queued main-thread work settle.
@@ -48,6 +52,22 @@ void spin(int milliseconds)
         loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents,
                            int(std::max<qint64>(1, deadline.remainingTime())));
     }
+}
+
+// Runs the main loop, user input held back, while the render cache's
+// threads still draw what the views asked for (at most `milliseconds`): the
+// window and the remote control are served meanwhile.
+void spinWhileDrawing(int milliseconds)
+{
+    const VectorSceneRenderCache& cache = VectorSceneRenderCache::shared();
+    // Wakes the loop to look again when the last drawing ended without
+    // posting anything (given up).
+    QTimer tick;
+    tick.start(10);
+    QEventLoop loop;
+    const QDeadlineTimer deadline(milliseconds);
+    while (cache.isDrawing() && !deadline.hasExpired())
+        loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
 }
 
 std::optional<QByteArray> encodePNG(const QImage& image)
@@ -104,11 +124,14 @@ std::optional<QByteArray> renderRoot(std::unique_ptr<QWidget> root, QSize size, 
     root->setAutoFillBackground(true);
     root->setAttribute(Qt::WA_DontShowOnScreen);
     root->setFixedSize(size);
+    // Its page is drawn for it in turn, never given up for the window's.
+    for (SinglePageCanvas* canvas : root->findChildren<SinglePageCanvas*>())
+        canvas->setWaitsForBackdrops(true);
     root->show();
     spin(spinMilliseconds);
     // Pictures still drawn in the background (a page's backdrop, library
     // miniatures) land before the grab rather than their stand-ins.
-    VectorSceneRenderCache::shared().waitForBackdropWorker();
+    spinWhileDrawing(kBackdropWaitMs);
     ArtworkThumbnails::shared().waitForIdle();
     spin(20);
     std::optional<QByteArray> png = encode(*root);

@@ -140,10 +140,11 @@ void SinglePageCanvas::paintEvent(QPaintEvent*)
     const ElementGeometries& outlines = m_cache.geometries(page, controller.pageRevision(index));
     const auto backdrop = m_cache.backdropImages(
         page, geom.scale() * devicePixelRatioF(), geom.visiblePageRect().toQRectF(),
-        // A canvas rendered without being shown (a snapshot) has no later
-        // frame to show a sharper raster in.
-        m_waitsForBackdrops || !isVisible() ? VectorSceneRenderCache::BackdropWait::exact
-                                            : VectorSceneRenderCache::BackdropWait::allowStale);
+        // A canvas rendered without being shown has no later frame to show
+        // a sharper raster in.
+        !isVisible()           ? VectorSceneRenderCache::BackdropWait::exact
+        : m_waitsForBackdrops ? VectorSceneRenderCache::BackdropWait::queued
+                              : VectorSceneRenderCache::BackdropWait::allowStale);
 
     SceneOverlay overlay;
     overlay.selection = controller.selection();
@@ -165,7 +166,7 @@ void SinglePageCanvas::paintEvent(QPaintEvent*)
         }
     }
     // On screen, a page of very many elements is drawn over several frames.
-    overlay.progressive = !m_waitsForBackdrops && isVisible();
+    overlay.progressive = isVisible();
     drawSinglePageScene(painter, page, geom, outlines, backdrop, overlay, m_cache);
     if (m_cache.hasUnfinishedSheet())
         QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);

@@ -41,9 +41,11 @@ public:
     CanvasDragState& dragState() { return m_drag; }
     const CanvasDragState& dragState() const { return m_drag; }
 
-    // Backdrops at a new zoom are normally rendered on a worker while the
-    // previous raster stands in; a canvas that is not shown, or told to
-    // wait, renders them before painting.
+    // Backdrops are drawn on the render cache's canvas thread, the latest
+    // request only, while the previous raster stands in. A canvas told to
+    // wait for them (a snapshot's) has its every request drawn in turn on
+    // the miniatures' thread, never given up for the window's; a canvas
+    // that is not shown renders them before painting.
     void setWaitsForBackdrops(bool wait) { m_waitsForBackdrops = wait; }
 
     // Shown while the application model names a text element of this page.

@@ -99,6 +99,18 @@ std::shared_ptr<PDFDocument> openThroughSlot(VectorSceneRenderCache::OpenedPDF& 
 
 using RenderOutcome = VectorSceneRenderCache::RenderOutcome;
 
+// Counts a drawing job as under way until it has handed over its result.
+class JobUnderWay {
+public:
+    explicit JobUnderWay(std::atomic<int>& count) : m_count(count) {}
+    ~JobUnderWay() { --m_count; }
+    JobUnderWay(const JobUnderWay&) = delete;
+    JobUnderWay& operator=(const JobUnderWay&) = delete;
+
+private:
+    std::atomic<int>& m_count;
+};
+
 // Renders the part `pixelRect` of the page's backdrop laid over a page of
 // `fullPixels`, on opaque white, in the page's own orientation. Once the
 // page is found, `beforeDrawing` is told the cancel that gives the drawing
@@ -888,7 +900,9 @@ void VectorSceneRenderCache::schedule(const BackdropSource& source, const QSize&
     // The drawing of an older request (another page, another zoom) is
     // given up where it is.
     m_canvasLane->giveUpStaleDrawing();
+    ++m_jobsUnderWay;
     m_canvasLane->pool.start(handedOver([this, generation, source, fullPixels, pixelRect] {
+        const JobUnderWay job(m_jobsUnderWay);
         const auto stale = [this, generation] { return generation != m_latestJob.load(); };
         if (stale())
             return;
@@ -922,7 +936,9 @@ void VectorSceneRenderCache::queueMiniature(const BackdropSource& source, const 
         return;
     auto dropped = std::make_shared<std::atomic<bool>>(false);
     m_queuedMiniatures.insert(key, QueuedMiniature{source.pdf, dropped});
+    ++m_jobsUnderWay;
     m_miniatureLane->pool.start(handedOver([this, key, dropped, source, fullPixels, pixelRect] {
+        const JobUnderWay job(m_jobsUnderWay);
         const auto stale = [dropped] { return dropped->load(); };
         if (stale())
             return;

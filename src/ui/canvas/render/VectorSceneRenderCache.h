@@ -182,8 +182,11 @@ public:
     qint64 imageBytes() const { return m_images.bytes(); }
     qint64 imageBudgetBytes() const { return m_images.budget(); }
     // Waits until the drawing threads have nothing left to do, then
-    // delivers what they made (for tests, benchmarks and snapshots).
+    // delivers what they made (for tests and benchmarks).
     void waitForBackdropWorker();
+    // Whether a drawing asked for is still queued or being drawn; once not,
+    // what was drawn waits in the event queue to be delivered.
+    bool isDrawing() const { return m_jobsUnderWay.load() > 0; }
 
     // Called just before each backdrop is drawn, on the thread that draws
     // it, with the cancel that gives that drawing up: lets a test hold a
@@ -284,6 +287,7 @@ private:
     std::unique_ptr<DrawingLane> m_canvasLane;
     std::unique_ptr<DrawingLane> m_miniatureLane;
     std::atomic<quint64> m_latestJob{0};
+    std::atomic<int> m_jobsUnderWay{0};
     std::atomic<int> m_drawingBoundMs{kDrawingBoundMs};
     QByteArray m_pendingKey;
     // The miniature requests queued or being drawn, by tile key: the PDF
