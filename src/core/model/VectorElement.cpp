@@ -4,6 +4,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zelvane {
@@ -15,6 +16,11 @@ QString kindName(const VectorElementKind& kind)
 }
 
 namespace {
+
+bool isAscii(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
 
 // Strictly greater; a comparison with a value that is not a number is false.
 bool exceeds(double difference, double limit)
@@ -111,10 +117,12 @@ bool VectorElement::hasModifiedPDFText() const
     if (!payload || !payload->isPDFExtracted) {
         return false;
     }
-    // (Equal texts are equal once decomposed: only differing ones are.)
-    if (payload->originalPDFText && *payload->originalPDFText != payload->text &&
-        payload->originalPDFText->normalized(QString::NormalizationForm_D) !=
-            payload->text.normalized(QString::NormalizationForm_D)) {
+    // (Equal texts are equal once decomposed: only differing ones are; and
+    // texts of ASCII alone are their own decomposition.)
+    if (payload->originalPDFText && *payload->originalPDFText != payload->text
+        && ((isAscii(*payload->originalPDFText) && isAscii(payload->text))
+            || payload->originalPDFText->normalized(QString::NormalizationForm_D)
+                   != payload->text.normalized(QString::NormalizationForm_D))) {
         return true;
     }
     if (const auto& rect = payload->originalPDFRect) {

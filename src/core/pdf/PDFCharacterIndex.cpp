@@ -16,7 +16,7 @@ PDFCharacterIndex::PDFCharacterIndex(const QList<PDFMaskRect>& masks, const QLis
                 || !std::isfinite(box.right()) || box.isEmpty()) {
                 continue;
             }
-            m_boxes.push_back({box, character.place, removed});
+            m_boxes.push_back({box, box.left(), box.top(), box.right(), box.bottom(), character.place, removed});
             m_extent |= box;
         }
     };
@@ -36,6 +36,11 @@ PDFCharacterIndex::PDFCharacterIndex(const QList<PDFMaskRect>& masks, const QLis
     constexpr double kCell = 4;
     constexpr int kMostCells = 512;
     m_cell = std::max({kCell, m_extent.width() / kMostCells, m_extent.height() / kMostCells});
+    m_perCell = 1 / m_cell;
+    m_left = m_extent.left();
+    m_top = m_extent.top();
+    m_right = m_extent.right();
+    m_bottom = m_extent.bottom();
     m_columns = std::min(kMostCells, int(m_extent.width() / m_cell) + 1);
     m_rows = std::min(kMostCells, int(m_extent.height() / m_cell) + 1);
     // Counted, then placed: every cell's boxes in one array.
@@ -66,22 +71,26 @@ std::optional<bool> PDFCharacterIndex::removed(const QPointF& centre, const QPoi
 {
     std::optional<size_t> chosen;
     double nearest = qInf();
+    const double glyphLeft = glyphBox.left();
+    const double glyphRight = glyphBox.right();
+    const double glyphTop = glyphBox.top();
+    const double glyphBottom = glyphBox.bottom();
     const auto look = [&](const QPointF& point) {
-        if (!m_extent.contains(point)) {
+        const double x = point.x();
+        const double y = point.y();
+        // (The extent is the union of boxes that are not empty.)
+        if (x < m_left || x > m_right || y < m_top || y > m_bottom) {
             return;
         }
-        const size_t cell = size_t(rowOf(point.y())) * size_t(m_columns) + size_t(columnOf(point.x()));
+        const size_t cell = size_t(rowOf(y)) * size_t(m_columns) + size_t(columnOf(x));
         for (size_t k = m_cellStarts[cell]; k < m_cellStarts[cell + 1]; ++k) {
             const size_t i = m_cellBoxes[k];
-            const QRectF& box = m_boxes[i].box;
-            if (point.x() < box.left() || point.x() > box.right() || point.y() < box.top()
-                || point.y() > box.bottom()) {
+            const Box& box = m_boxes[i];
+            if (x < box.left || x > box.right || y < box.top || y > box.bottom) {
                 continue;
             }
-            const double distance = std::abs(glyphBox.left() - box.left())
-                                    + std::abs(glyphBox.right() - box.right())
-                                    + std::abs(glyphBox.top() - box.top())
-                                    + std::abs(glyphBox.bottom() - box.bottom());
+            const double distance = std::abs(glyphLeft - box.left) + std::abs(glyphRight - box.right)
+                                    + std::abs(glyphTop - box.top) + std::abs(glyphBottom - box.bottom);
             constexpr double kAlike = 1e-3;
             bool better = distance < nearest - kAlike;
             if (!better && chosen && *chosen != i && distance <= nearest + kAlike) {

@@ -39,17 +39,23 @@ public:
                                 std::vector<bool>& taken) const;
 
 private:
-    int rowOf(double y) const { return std::clamp(int((y - m_extent.top()) / m_cell), 0, m_rows - 1); }
-    int columnOf(double x) const { return std::clamp(int((x - m_extent.left()) / m_cell), 0, m_columns - 1); }
+    // (Any map that keeps the order of places will do: boxes are put in
+    // cells by the same.)
+    int rowOf(double y) const { return std::clamp(int((y - m_top) * m_perCell), 0, m_rows - 1); }
+    int columnOf(double x) const { return std::clamp(int((x - m_left) * m_perCell), 0, m_columns - 1); }
 
     struct Box {
         QRectF box;
+        // Its edges, as QRectF gives them.
+        double left, top, right, bottom;
         qsizetype place;
         bool removed;
     };
     std::vector<Box> m_boxes;
     QRectF m_extent;
     double m_cell = 1;
+    double m_perCell = 1;
+    double m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
     int m_columns = 0;
     int m_rows = 0;
     // The boxes of cell c are m_cellBoxes[m_cellStarts[c] .. m_cellStarts[c + 1]).
