@@ -40,6 +40,12 @@ bool italic(const QString& family, const QString& style)
     return QFontDatabase::italic(family, style);
 }
 
+bool isSmoothlyScalable(const QString& family, const QString& style)
+{
+    const std::lock_guard<std::mutex> held(lock());
+    return QFontDatabase::isSmoothlyScalable(family, style);
+}
+
 int addApplicationFontFromData(const QByteArray& bytes)
 {
     const std::lock_guard<std::mutex> held(lock());

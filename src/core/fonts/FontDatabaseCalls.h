@@ -20,6 +20,7 @@ QStringList families();
 QStringList styles(const QString& family);
 int weight(const QString& family, const QString& style);
 bool italic(const QString& family, const QString& style);
+bool isSmoothlyScalable(const QString& family, const QString& style);
 
 // As QFontDatabase's: the id of the font registered, -1 when refused.
 int addApplicationFontFromData(const QByteArray& bytes);

@@ -15,7 +15,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace zelvane::fonts {
 
@@ -69,20 +71,82 @@ QRawFont rawFontOf(const QFont& font)
 
 namespace {
 
+// The font's primary face as Qt gives it without a device, at 12 points:
+// the face of its first family, when that family is installed and its faces
+// are smoothly scalable, so that Qt picks that face for the font whatever
+// its size. Sized with QRawFont::setPixelSize, it stands for the face at any
+// size, so that what is read of it is not matched and loaded anew for each
+// size and each list of fallback families a document's lines are set in.
+// Nothing when the first family is missing or has faces of fixed sizes.
+std::optional<QRawFont> scalablePrimaryFace(const QFont& font)
+{
+    const QString first = font.families().value(0, font.family());
+    if (first.isEmpty()) {
+        return std::nullopt;
+    }
+    QFont primary = font;
+    primary.setFamilies({first});
+    primary.setPointSizeF(12);
+    const QRawFont face = rawFontOf(primary);
+    if (!face.isValid() || face.familyName().compare(withoutFoundry(first), Qt::CaseInsensitive) != 0
+        || !fontDatabase::isSmoothlyScalable(face.familyName(), face.styleName())) {
+        return std::nullopt;
+    }
+    return face;
+}
+
+// The pixels Qt sizes the face of a font given in points to at `dpi`: the
+// size in pixels rounded to a hundredth, then to a whole pixel. 0 for a
+// font given in pixels.
+int wholePixels(const QFont& font, int dpi)
+{
+    if (font.pixelSize() > 0 || !(font.pointSizeF() > 0)) {
+        return 0;
+    }
+    return qRound(std::floor(((font.pointSizeF() * dpi) / 72) * 100 + 0.5) / 100);
+}
+
+// The cap height Qt gives for the font at 72 dots per inch, as
+// QFontMetricsF(font, pointDevice()) does: that of the font's primary face
+// at a whole number of pixels.
+double faceCapHeight(const QFont& font)
+{
+    if (const int pixels = wholePixels(font, 72); pixels >= 1) {
+        if (std::optional<QRawFont> face = scalablePrimaryFace(font)) {
+            face->setPixelSize(pixels);
+            if (face->isValid()) {
+                return face->capHeight();
+            }
+        }
+    }
+    return QFontMetricsF(font, pointDevice()).capHeight();
+}
+
 double measuredCapHeight(const QFont& font)
 {
-    const QFontMetricsF metrics(font, pointDevice());
-    if (const double capHeight = metrics.capHeight(); capHeight > 0) {
+    if (const double capHeight = faceCapHeight(font); capHeight > 0) {
         return capHeight;
     }
-    const QRawFont raw = rawFontOf(layoutFont(font, 0));
-    if (raw.isValid()) {
+    const QFontMetricsF metrics(font, pointDevice());
+    // The primary face as laid out without a device.
+    const QFont layout = layoutFont(font, 0);
+    std::optional<QRawFont> raw;
+    if (const int pixels = wholePixels(layout, defaultFontDpi()); pixels >= 1) {
+        raw = scalablePrimaryFace(font);
+        if (raw) {
+            raw->setPixelSize(pixels);
+        }
+    }
+    if (!raw) {
+        raw = rawFontOf(layout);
+    }
+    if (raw->isValid()) {
         for (const QChar letter : QStringLiteral("HIETFLNKMUVWXZBDPR")) {
-            const QList<quint32> glyphs = raw.glyphIndexesForString(QString(letter));
+            const QList<quint32> glyphs = raw->glyphIndexesForString(QString(letter));
             if (glyphs.size() != 1 || glyphs.front() == 0) {
                 continue;
             }
-            const QRectF ink = raw.pathForGlyph(glyphs.front()).boundingRect();
+            const QRectF ink = raw->pathForGlyph(glyphs.front()).boundingRect();
             if (ink.height() > 0 && ink.top() < 0) {
                 return -ink.top();
             }
@@ -274,8 +338,12 @@ QString postScriptNameOf(const QFont& font)
 {
     if (!hasFontSupport())
         return {};
-    return FontMemo::remembered(&FontMemo::postScriptNames, font,
-                                [&] { return postScriptNameOf(rawFontOf(font)); });
+    return FontMemo::remembered(&FontMemo::postScriptNames, font, [&] {
+        if (const std::optional<QRawFont> face = scalablePrimaryFace(font)) {
+            return postScriptNameOf(*face);
+        }
+        return postScriptNameOf(rawFontOf(font));
+    });
 }
 
 bool hasCharacters(const QRawFont& face, const QString& text)
