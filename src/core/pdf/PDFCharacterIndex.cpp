@@ -20,6 +20,14 @@ PDFCharacterIndex::PDFCharacterIndex(const QList<PDFMaskRect>& masks, const QLis
             m_extent |= box;
         }
     };
+    qsizetype characters = 0;
+    for (const PDFMaskRect& mask : masks) {
+        characters += mask.line ? mask.line->characters.size() : 0;
+    }
+    for (const PDFPrintedLine& kept : keptLines) {
+        characters += kept.characters.size();
+    }
+    m_boxes.reserve(size_t(characters));
     for (const PDFMaskRect& mask : masks) {
         if (mask.line) {
             add(mask.line->characters, true);
