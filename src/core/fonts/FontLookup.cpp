@@ -122,12 +122,25 @@ double faceCapHeight(const QFont& font)
     return QFontMetricsF(font, pointDevice()).capHeight();
 }
 
+// As faceCapHeight, the ascent.
+double faceAscent(const QFont& font)
+{
+    if (const int pixels = wholePixels(font, 72); pixels >= 1) {
+        if (std::optional<QRawFont> face = scalablePrimaryFace(font)) {
+            face->setPixelSize(pixels);
+            if (face->isValid()) {
+                return face->ascent();
+            }
+        }
+    }
+    return QFontMetricsF(font, pointDevice()).ascent();
+}
+
 double measuredCapHeight(const QFont& font)
 {
     if (const double capHeight = faceCapHeight(font); capHeight > 0) {
         return capHeight;
     }
-    const QFontMetricsF metrics(font, pointDevice());
     // The primary face as laid out without a device.
     const QFont layout = layoutFont(font, 0);
     std::optional<QRawFont> raw;
@@ -152,7 +165,7 @@ double measuredCapHeight(const QFont& font)
             }
         }
     }
-    return 0.7 * metrics.ascent();
+    return 0.7 * faceAscent(font);
 }
 
 }  // namespace
@@ -160,6 +173,11 @@ double measuredCapHeight(const QFont& font)
 double capHeightOf(const QFont& font)
 {
     return FontMemo::remembered(&FontMemo::capHeights, font, [&] { return measuredCapHeight(font); });
+}
+
+double ascentOf(const QFont& font)
+{
+    return faceAscent(font);
 }
 
 QFont makeFont(const QStringList& families, double size, bool bold, bool italic)

@@ -44,6 +44,9 @@ QRawFont rawFontOf(const QFont& font);
 // it has none.
 double capHeightOf(const QFont& font);
 
+// The font's ascent in points, as QFontMetricsF(font, pointDevice()) gives it.
+double ascentOf(const QFont& font);
+
 struct InstalledFace {
     // As the font database lists it, with a " [foundry]" suffix when several
     // foundries install the family.

@@ -8,7 +8,6 @@
 #include "pdf/PDFFontAttributes.h"
 #include "pdf/ScannedTextLine.h"
 
-#include <QFontMetricsF>
 #include <QTextBoundaryFinder>
 #include <QTransform>
 #include <algorithm>
@@ -414,7 +413,7 @@ std::optional<VectorElement> buildExtractedTextElement(const PDFPageText& page, 
     const QFont font = resolveFont(probe, size);
     const double capHeight = fonts::capHeightOf(font);
     // The font's ascent loads the font: it is looked up only where needed.
-    const auto ascent = [&font] { return QFontMetricsF(font, fonts::pointDevice()).ascent(); };
+    const auto ascent = [&font] { return fonts::ascentOf(font); };
 
     double offset = 0;
     if (metrics) {
