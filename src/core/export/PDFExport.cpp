@@ -135,21 +135,6 @@ OverlayPart drawOverlay(const VectorDocument& document, qsizetype first, const s
     return part;
 }
 
-// The page's resources of `category` (/Font, /XObject), made where the page
-// has none.
-QPDFObjectHandle pageResources(QPDFPageObjectHelper& page, const std::string& category)
-{
-    QPDFObjectHandle resources = page.getAttribute("/Resources", true);
-    if (!resources.isDictionary()) {
-        resources = QPDFObjectHandle::newDictionary();
-        page.getObjectHandle().replaceKey("/Resources", resources);
-    }
-    if (!resources.getKey(category).isDictionary()) {
-        resources.replaceKey(category, QPDFObjectHandle::newDictionary());
-    }
-    return resources.getKey(category);
-}
-
 // What drawing a page's overlay costs, roughly: the elements drawn over it.
 qsizetype overlayWork(const VectorPage& page)
 {
@@ -1157,7 +1142,7 @@ QByteArray writeDocument(const VectorDocument& document, OverlayDrawing& overlay
             QString name;
             if (backdrop.form) {
                 name = QStringLiteral("/ZelvaneBackdrop");
-                pageResources(out, "/XObject").replaceKey(name.toStdString(), *backdrop.form);
+                pageResourcesOf(out, "/XObject").replaceKey(name.toStdString(), *backdrop.form);
                 mediaBox = backdrop.mediaBox;
             }
             const QByteArray before = underlay(page, name, mediaBox) + "q 1 0 0 1 0 " + number(shift) + " cm\n";

@@ -7,9 +7,6 @@
 
 namespace zelvane::PDFCodec {
 
-namespace {
-
-// The page's resources of `category`, made where the page has none.
 QPDFObjectHandle pageResourcesOf(QPDFPageObjectHelper& page, const std::string& category)
 {
     QPDFObjectHandle resources = page.getAttribute("/Resources", true);
@@ -22,8 +19,6 @@ QPDFObjectHandle pageResourcesOf(QPDFPageObjectHelper& page, const std::string& 
     }
     return resources.getKey(category);
 }
-
-}  // namespace
 
 void writeHeldText(QPDF& pdf, const std::vector<QPDFPageObjectHelper>& pages, const PDFTextOverlay& text)
 {
