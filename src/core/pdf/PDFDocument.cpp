@@ -73,6 +73,9 @@ struct PageGeometry {
     // wrote the page poppler reads (its crop box is its media box) and it
     // shows no annotation that could draw text of its own.
     bool textReadWhileDrawing = false;
+    // Drawing the page may take long over many operations
+    // (PDFWorkTally::checkPage); so it may when qpdf did not read it.
+    bool mayDrawLong = true;
 };
 
 // What PDF readers use for a page whose media box is missing or unusable.
@@ -448,7 +451,8 @@ ReadResult readWithQPDF(const QByteArray& bytes, bool encryptionSetAside, const 
         for (QPDFPageObjectHelper& page : pages) {
             if (cancel && cancel->isCancelled())
                 return result;
-            work.checkPage(page);
+            bool mayDrawLong = true;
+            work.checkPage(page, &mayDrawLong);
             // Glyphs that would draw themselves over and over are drawn empty.
             try {
                 copyNeeded = glyphGuard.disarm(page) || copyNeeded;
@@ -460,6 +464,7 @@ ReadResult readWithQPDF(const QByteArray& bytes, bool encryptionSetAside, const 
             } catch (const std::exception&) {
             }
             PageGeometry geometry = geometryOf(page);
+            geometry.mayDrawLong = mayDrawLong;
             try {
                 readFonts(page.getAttribute("/Resources", false), geometry);
             } catch (const std::exception&) {
@@ -1324,9 +1329,13 @@ bool drawable(const QRectF& box, const QSize& pixelSize, const QRect& part)
 // Draws `page` as renderBoxInto describes; poppler gathers the page's text
 // meanwhile when the page has none yet. Once `reading` is set (when given),
 // the drawing stops after the operation under way, and what it drew so far
-// counts as drawn.
+// counts as drawn. A page that cannot draw long but by one operation
+// (`mayDrawLong` unset) stops only at poppler's next read of the file: the
+// stop between operations costs cairo the extents of each, glyphs above
+// all, and could not cut that operation anyway.
 bool drawPage(PopplerPage* page, const QRectF& media, const QRectF& box, const QSize& pixelSize, const QRect& part,
-              QImage& image, std::mutex* turn, PDFCancel* reading, const std::optional<PDFDrawingBound>& bound)
+              QImage& image, std::mutex* turn, PDFCancel* reading, const std::optional<PDFDrawingBound>& bound,
+              bool mayDrawLong)
 {
     // Poppler writes straight into the image's pixels: cairo's ARGB32 and
     // Qt's ARGB32_Premultiplied are the same premultiplied native-endian
@@ -1345,7 +1354,7 @@ bool drawPage(PopplerPage* page, const QRectF& media, const QRectF& box, const Q
         return false;
     }
     std::optional<PDFDrawingStop> stop;
-    if (reading)
+    if (reading && ((bound && bound->operations > 0) || mayDrawLong))
         stop.emplace(surface, *reading, bound ? bound->operations : 0);
     cairo_t* cr = cairo_create(stop ? stop->surface() : surface);
 
@@ -1403,7 +1412,7 @@ bool PDFDocument::renderBoxInto(int pageIndex, const QRectF& box, const QSize& p
         return false;
     const bool drawn =
         drawPage(page, geometry->mediaBox, box, pixelSize, part, image, d->drawingTurn.get(), d->reading.get(),
-                 d->drawingBound());
+                 d->drawingBound(), geometry->mayDrawLong);
     g_object_unref(page);
     d->readAfreshIfCutShort();
     return drawn;
@@ -1423,7 +1432,7 @@ bool PDFDocument::renderBoxReadingText(int pageIndex, const QRectF& box, const Q
     }
     const int cutBefore = d->drawingsCutShort;
     if (!drawPage(page, geometry->mediaBox, box, pixelSize, part, image, d->drawingTurn.get(), d->reading.get(),
-                  d->drawingBound())) {
+                  d->drawingBound(), geometry->mayDrawLong)) {
         // What poppler gathered of a drawing that failed is not relied on.
         g_object_unref(page);
         d->readAfreshIfCutShort();

@@ -1,6 +1,7 @@
 #include "pdf/PDFInputLimits.h"
 
 #include "Localization.h"
+#include "pdf/PDFContentTokens.h"
 #include "pdf/PDFFunctionShading.h"
 
 #include <qpdf/Buffer.hh>
@@ -217,6 +218,57 @@ std::map<std::string, qint64> drawnNames(const std::string& content)
         ++names["/" + content.substr(start, end - start)];
     }
     return names;
+}
+
+// Whether `streams`, drawn with `resources`, paint at most
+// kQuickDrawingPaintings paths, shadings and images, draw no form and show
+// text only filled or invisible. Content the quick scanner cannot read
+// (inline images among it) does not.
+bool drawnInFewPaintings(const std::vector<QPDFObjectHandle>& streams, QPDFObjectHandle resources)
+{
+    CollectingPipeline content(PDFWorkTally::kQuickDrawingContent);
+    try {
+        for (QPDFObjectHandle stream : streams) {
+            if (!stream.isStream())
+                continue;
+            if (!stream.pipeStreamData(&content, nullptr, 0, qpdf_dl_specialized, true))
+                return false;
+            // Content streams are read as one, split between tokens.
+            const unsigned char space = '\n';
+            content.write(&space, 1);
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::vector<PDFContentToken> tokens;
+    if (!scanPlainContent(content.bytes(), tokens, false))
+        return false;
+    QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle();
+    int paintings = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].type != QPDFTokenizer::tt_word)
+            continue;
+        const std::string_view op = tokens[i].written;
+        const std::string_view operand = i > 0 ? tokens[i - 1].written : std::string_view();
+        if (op == "Tr") {
+            // Filled (0), invisible (3) or only added to the clip (7).
+            if (operand != "0" && operand != "3" && operand != "7")
+                return false;
+        } else if (op == "Do") {
+            QPDFObjectHandle drawn = xobjects.isDictionary() && i > 0 && tokens[i - 1].type == QPDFTokenizer::tt_name
+                                         ? xobjects.getKey(std::string(operand))
+                                         : QPDFObjectHandle::newNull();
+            if (!drawn.isStream() || !drawn.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
+                return false;
+            ++paintings;
+        } else if (op == "S" || op == "s" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*"
+                   || op == "b" || op == "b*" || op == "sh") {
+            ++paintings;
+        }
+        if (paintings > PDFWorkTally::kQuickDrawingPaintings)
+            return false;
+    }
+    return true;
 }
 
 // What drawing a form costs a renderer beyond its content (saving and
@@ -526,7 +578,7 @@ qint64 PDFWorkTally::pagesChecked()
     return g_pagesChecked.load(std::memory_order_relaxed);
 }
 
-void PDFWorkTally::checkPage(QPDFPageObjectHelper& page)
+void PDFWorkTally::checkPage(QPDFPageObjectHelper& page, bool* mayDrawLong)
 {
     g_pagesChecked.fetch_add(1, std::memory_order_relaxed);
     PageWork work;
@@ -550,7 +602,9 @@ void PDFWorkTally::checkPage(QPDFPageObjectHelper& page)
     // own (with the page's resources when it has none), and costs what its
     // forms cost as often as they are drawn: the state costing most stands
     // for the one shown.
+    bool drawsAppearances = false;
     for (const std::vector<QPDFObjectHandle>& states : annotationAppearanceStates(page)) {
+        drawsAppearances = true;
         qint64 most = 0;
         for (QPDFObjectHandle appearance : states) {
             QPDFObjectHandle own = appearance.getDict().getKey("/Resources");
@@ -596,10 +650,12 @@ void PDFWorkTally::checkPage(QPDFPageObjectHelper& page)
     };
 
     // What the page draws beyond its content, each counted once for it.
+    bool showsType3Glyphs = false;
     walkDrawnObjects(page, work.seen,
                      {.image = [&](QPDFObjectHandle image) { countImage(image, work); },
                       .content = [&](QPDFObjectHandle stream) { countStream(stream, work); },
                       .type3Font = [&](QPDFObjectHandle font, QPDFObjectHandle) {
+                          showsType3Glyphs = true;
                           QPDFObjectHandle procedures = font.getKey("/CharProcs");
                           if (procedures.isDictionary()) {
                               for (auto [glyph, procedure] : procedures.ditems())
@@ -607,6 +663,10 @@ void PDFWorkTally::checkPage(QPDFPageObjectHelper& page)
                           }
                       },
                       .tilingPattern = countTiles});
+    if (mayDrawLong) {
+        *mayDrawLong = showsType3Glyphs || drawsAppearances || drawn > kQuickDrawingContent
+                       || !drawnInFewPaintings(contentStreams, pageResources);
+    }
 }
 
 namespace {
