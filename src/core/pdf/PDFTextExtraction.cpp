@@ -536,11 +536,24 @@ double offQuarter(const QPointF& step)
 
 }  // namespace
 
+namespace {
+
+// Less than this off a quarter turn is a quarter turn: the print of a
+// slightly skewed scan or page, drawn well enough at the quarter.
+constexpr double kSlantDegrees = 3;
+
+// Whether glyphs whose centres run `whole` from the first to the last, the
+// tallest `height` across, run far enough and off the quarter enough to be
+// set at a slant.
+bool runsOffTheQuarter(const QPointF& whole, double height)
+{
+    return std::hypot(whole.x(), whole.y()) > 0.5 * height && std::abs(offQuarter(whole)) >= kSlantDegrees;
+}
+
+}  // namespace
+
 bool advancesOffTheQuarter(const PDFPageText& text, const TextRange& range)
 {
-    // Less than this off a quarter turn is a quarter turn: the print of a
-    // slightly skewed scan or page, drawn well enough at the quarter.
-    constexpr double kSlantDegrees = 3;
     QList<QPointF> centres;
     double height = 0;
     const qsizetype end = std::min(range.end(), text.characterRects.size());
@@ -557,13 +570,10 @@ bool advancesOffTheQuarter(const PDFPageText& text, const TextRange& range)
         return false;
     }
     const QPointF whole = centres.back() - centres.front();
-    if (std::hypot(whole.x(), whole.y()) <= 0.5 * height) {
+    if (!runsOffTheQuarter(whole, height)) {
         return false;
     }
     const double slant = offQuarter(whole);
-    if (std::abs(slant) < kSlantDegrees) {
-        return false;
-    }
     qsizetype steps = 0;
     qsizetype leaning = 0;
     for (qsizetype i = 1; i < centres.size(); ++i) {
@@ -592,23 +602,39 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
     QList<Ends> ends(lines.size());
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const TextRange& range = lines[n];
+        Ends& line = ends[n];
+        // The first and last centres of the glyphs advancesOffTheQuarter
+        // measures, and the tallest of them across: most lines run along a
+        // quarter, which these tell without its closer look.
+        qsizetype centres = 0;
+        QPointF firstCentre;
+        QPointF lastCentre;
+        double height = 0;
         const qsizetype end = std::min(range.end(), text.characterRects.size());
         for (qsizetype i = std::max<qsizetype>(range.location, 0); i < end; ++i) {
             const QRectF& rect = text.characterRects[i];
             if (rect.isNull() || text.text[i].isSpace() || !std::isfinite(rect.x()) || !std::isfinite(rect.y())
-                || !std::isfinite(rect.width()) || !std::isfinite(rect.height()) || std::abs(rect.x()) > 1e6
-                || std::abs(rect.y()) > 1e6 || rect.width() > 1e6 || rect.height() > 1e6) {
+                || !std::isfinite(rect.width()) || !std::isfinite(rect.height())) {
                 continue;
             }
-            if (!ends[n].laidOut) {
-                ends[n].first = rect;
+            lastCentre = rect.center();
+            if (centres++ == 0) {
+                firstCentre = lastCentre;
             }
-            ends[n].last = rect;
-            ends[n].laidOut = true;
+            height = std::max(height, std::min(rect.width(), rect.height()));
+            if (std::abs(rect.x()) > 1e6 || std::abs(rect.y()) > 1e6 || rect.width() > 1e6 || rect.height() > 1e6) {
+                continue;
+            }
+            if (!line.laidOut) {
+                line.first = rect;
+            }
+            line.last = rect;
+            line.laidOut = true;
         }
-        if (ends[n].laidOut) {
-            slanted[n] = advancesOffTheQuarter(text, range);
-            ends[n].angle = advanceAngle(text, range);
+        if (line.laidOut) {
+            slanted[n] = centres >= 2 && runsOffTheQuarter(lastCentre - firstCentre, height)
+                         && advancesOffTheQuarter(text, range);
+            line.angle = advanceAngle(text, range);
         }
     }
     // The reader cuts a line set at a slant into pieces, each on a row of
