@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -221,9 +222,10 @@ std::map<std::string, qint64> drawnNames(const std::string& content)
 }
 
 // Whether `streams`, drawn with `resources`, paint at most
-// kQuickDrawingPaintings paths, shadings and images, draw no form and show
-// text only filled or invisible. Content the quick scanner cannot read
-// (inline images among it) does not.
+// kQuickDrawingPaintings paths, shadings, images and strings of glyphs
+// larger than kQuickDrawingGlyphSize, draw no form and show text only filled
+// or invisible. Content the quick scanner cannot read (inline images among
+// it) does not.
 bool drawnInFewPaintings(const std::vector<QPDFObjectHandle>& streams, QPDFObjectHandle resources)
 {
     CollectingPipeline content(PDFWorkTally::kQuickDrawingContent);
@@ -244,16 +246,84 @@ bool drawnInFewPaintings(const std::vector<QPDFObjectHandle>& streams, QPDFObjec
     if (!scanPlainContent(content.bytes(), tokens, false))
         return false;
     QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle();
+    // How far the operands before `i` are numbers, read into `values`.
+    const auto numbers = [&](size_t i, size_t count, double* values) {
+        if (i < count)
+            return false;
+        for (size_t k = 0; k < count; ++k) {
+            const PDFContentToken& token = tokens[i - count + k];
+            if (token.type != QPDFTokenizer::tt_integer && token.type != QPDFTokenizer::tt_real)
+                return false;
+            const char* first = token.written.data();
+            const char* last = first + token.written.size();
+            if (*first == '+')
+                ++first;
+            const auto [end, error] = std::from_chars(first, last, values[k]);
+            if (error != std::errc() || end != last || !std::isfinite(values[k]))
+                return false;
+        }
+        return true;
+    };
+    // How much a matrix can enlarge, from above: the root of the products
+    // of its largest row and column sums, each of which only grows under
+    // concatenation by at most its own figure.
+    struct Enlargement {
+        double rows = 1;
+        double columns = 1;
+        double most() const { return std::sqrt(rows * columns); }
+    };
+    const auto enlargementOf = [](const double* m) {
+        return Enlargement{std::max(std::abs(m[0]) + std::abs(m[1]), std::abs(m[2]) + std::abs(m[3])),
+                           std::max(std::abs(m[0]) + std::abs(m[2]), std::abs(m[1]) + std::abs(m[3]))};
+    };
+    std::vector<Enlargement> saved;
+    Enlargement drawing;
+    double textMatrix = 1;
+    double fontSize = 0;
+    double horizontalScale = 1;
     int paintings = 0;
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i].type != QPDFTokenizer::tt_word)
             continue;
         const std::string_view op = tokens[i].written;
         const std::string_view operand = i > 0 ? tokens[i - 1].written : std::string_view();
-        if (op == "Tr") {
+        double values[6];
+        if (op == "q") {
+            saved.push_back(drawing);
+        } else if (op == "Q") {
+            if (!saved.empty()) {
+                drawing = saved.back();
+                saved.pop_back();
+            }
+        } else if (op == "cm") {
+            if (!numbers(i, 6, values))
+                return false;
+            const Enlargement by = enlargementOf(values);
+            drawing = {drawing.rows * by.rows, drawing.columns * by.columns};
+        } else if (op == "BT") {
+            textMatrix = 1;
+        } else if (op == "Tm") {
+            if (!numbers(i, 6, values))
+                return false;
+            textMatrix = enlargementOf(values).most();
+        } else if (op == "Tf") {
+            if (!numbers(i, 1, values))
+                return false;
+            fontSize = std::abs(values[0]);
+        } else if (op == "Tz") {
+            if (!numbers(i, 1, values))
+                return false;
+            horizontalScale = std::max(1.0, std::abs(values[0]) / 100);
+        } else if (op == "Tr") {
             // Filled (0), invisible (3) or only added to the clip (7).
             if (operand != "0" && operand != "3" && operand != "7")
                 return false;
+        } else if (op == "Tj" || op == "TJ" || op == "'" || op == "\"") {
+            // Glyphs are drawn at a size the picture's resolution bounds
+            // when they are of the sizes text is read at; larger ones may
+            // each cover the picture.
+            if (!(fontSize * textMatrix * drawing.most() * horizontalScale <= PDFWorkTally::kQuickDrawingGlyphSize))
+                ++paintings;
         } else if (op == "Do") {
             QPDFObjectHandle drawn = xobjects.isDictionary() && i > 0 && tokens[i - 1].type == QPDFTokenizer::tt_name
                                          ? xobjects.getKey(std::string(operand))

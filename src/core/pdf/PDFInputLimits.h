@@ -47,17 +47,21 @@ public:
     };
 
     // A page drawn in little enough content, painting few enough paths,
-    // shadings and images, can only draw for long by one operation.
+    // shadings, images and strings of large glyphs, can only draw for long
+    // by one operation.
     static constexpr qint64 kQuickDrawingContent = 64LL * 1024;
     static constexpr int kQuickDrawingPaintings = 64;
+    // Points, at the size of the page.
+    static constexpr double kQuickDrawingGlyphSize = 144;
 
     // Adds one page of the document; throws Exceeded when a limit is passed.
     // Streams are decoded only as far as the limit that applies. Tells,
     // when `mayDrawLong` is given, whether drawing the page may take long
     // over many operations: not when its content is at most
     // kQuickDrawingContent bytes, paints at most kQuickDrawingPaintings
-    // times, draws no form, no Type 3 glyph and no annotation appearance,
-    // and shows its text only filled or invisible (a stroked glyph may be
+    // times (a string of glyphs larger than kQuickDrawingGlyphSize counts),
+    // draws no form, no Type 3 glyph and no annotation appearance, and
+    // shows its text only filled or invisible (a stroked glyph may be
     // dashed).
     void checkPage(QPDFPageObjectHelper& page, bool* mayDrawLong = nullptr);
     // How many pages checkPage() has been given in this process, by any

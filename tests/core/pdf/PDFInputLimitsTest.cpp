@@ -218,3 +218,34 @@ TEST(PDFInputLimitsTest, EveryGlyphShowingTextOfItsOwnIsEmptiedWhateverShowsIt)
     // Looked at once: the same page again has nothing left to empty.
     EXPECT_FALSE(guard.disarm(pages.front()));
 }
+
+TEST(PDFInputLimitsTest, OnlyAPageThatCanDrawLongOverManyOperationsIsToBeStoppedBetweenThem)
+{
+    // Each page of one content stream (compressed to under a kilobyte) and
+    // Helvetica as /F1.
+    const auto mayDrawLong = [](const QByteArray& content) {
+        const QByteArray pdf = makeRawTestPDF(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+             "/Contents 4 0 R >>",
+             flateStream(content), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+        QPDF qpdf;
+        qpdf.processMemoryFile("page", pdf.constData(), size_t(pdf.size()));
+        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(qpdf).getAllPages();
+        bool result = false;
+        PDFWorkTally().checkPage(pages.at(0), &result);
+        return result;
+    };
+    // A page of text and a few rules, as a manual's, draws quickly.
+    QByteArray text = "0 0 612 1 re f 72 700 m 540 700 l S\n";
+    for (int line = 0; line < 60; ++line)
+        text += "BT /F1 10 Tf 1 0 0 1 72 " + QByteArray::number(760 - 12 * line) + " Tm (A line of the manual) Tj ET\n";
+    EXPECT_FALSE(mayDrawLong("q 1 0 0 1 0 0 cm\n" + text + "Q\n"));
+    // Thousands of dashed strokes, or of glyphs each as large as the page,
+    // in under 64 KB: each operation is quick, all of them are not.
+    EXPECT_TRUE(mayDrawLong(text + QByteArray("[0.01] 0 d 0 0 m 612 792 l S\n").repeated(2000)));
+    EXPECT_TRUE(mayDrawLong("BT /F1 1500 Tf -200 -200 Td " + QByteArray("(W) Tj\n").repeated(4500) + "ET\n"));
+    EXPECT_TRUE(mayDrawLong("100 0 0 100 0 0 cm BT /F1 15 Tf " + QByteArray("(W) Tj\n").repeated(4500) + "ET\n"));
+    // Glyphs stroked may be dashed.
+    EXPECT_TRUE(mayDrawLong("[0.01] 0 d BT /F1 10 Tf 1 Tr " + QByteArray("(W) Tj\n").repeated(4500) + "ET\n"));
+}
