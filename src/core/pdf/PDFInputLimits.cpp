@@ -12,6 +12,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -221,29 +222,15 @@ std::map<std::string, qint64> drawnNames(const std::string& content)
     return names;
 }
 
-// Whether `streams`, drawn with `resources`, paint at most
+// Whether `content`, drawn with `resources`, paints at most
 // kQuickDrawingPaintings paths, shadings, images and strings of glyphs
-// larger than kQuickDrawingGlyphSize, draw no form and show text only filled
-// or invisible. Content the quick scanner cannot read (inline images among
-// it) does not.
-bool drawnInFewPaintings(const std::vector<QPDFObjectHandle>& streams, QPDFObjectHandle resources)
+// larger than kQuickDrawingGlyphSize, draws no form and shows text only
+// filled or invisible. Content the quick scanner cannot read (inline images
+// among it) does not.
+bool drawnInFewPaintings(const std::string& content, QPDFObjectHandle resources)
 {
-    CollectingPipeline content(PDFWorkTally::kQuickDrawingContent);
-    try {
-        for (QPDFObjectHandle stream : streams) {
-            if (!stream.isStream())
-                continue;
-            if (!stream.pipeStreamData(&content, nullptr, 0, qpdf_dl_specialized, true))
-                return false;
-            // Content streams are read as one, split between tokens.
-            const unsigned char space = '\n';
-            content.write(&space, 1);
-        }
-    } catch (const std::exception&) {
-        return false;
-    }
     std::vector<PDFContentToken> tokens;
-    if (!scanPlainContent(content.bytes(), tokens, false))
+    if (!scanPlainContent(content, tokens, false))
         return false;
     QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle();
     // How far the operands before `i` are numbers, read into `values`.
@@ -286,54 +273,85 @@ bool drawnInFewPaintings(const std::vector<QPDFObjectHandle>& streams, QPDFObjec
         if (tokens[i].type != QPDFTokenizer::tt_word)
             continue;
         const std::string_view op = tokens[i].written;
+        if (op.size() > 2)
+            continue;
+        // The operator's one or two characters, as one number.
+        const auto code = [](char first, char second = 0) { return (unsigned(uchar(first)) << 8) | uchar(second); };
         const std::string_view operand = i > 0 ? tokens[i - 1].written : std::string_view();
         double values[6];
-        if (op == "q") {
+        switch (code(op[0], op.size() > 1 ? op[1] : 0)) {
+        case code('q'):
             saved.push_back(drawing);
-        } else if (op == "Q") {
+            break;
+        case code('Q'):
             if (!saved.empty()) {
                 drawing = saved.back();
                 saved.pop_back();
             }
-        } else if (op == "cm") {
+            break;
+        case code('c', 'm'): {
             if (!numbers(i, 6, values))
                 return false;
             const Enlargement by = enlargementOf(values);
             drawing = {drawing.rows * by.rows, drawing.columns * by.columns};
-        } else if (op == "BT") {
+            break;
+        }
+        case code('B', 'T'):
             textMatrix = 1;
-        } else if (op == "Tm") {
+            break;
+        case code('T', 'm'):
             if (!numbers(i, 6, values))
                 return false;
             textMatrix = enlargementOf(values).most();
-        } else if (op == "Tf") {
+            break;
+        case code('T', 'f'):
             if (!numbers(i, 1, values))
                 return false;
             fontSize = std::abs(values[0]);
-        } else if (op == "Tz") {
+            break;
+        case code('T', 'z'):
             if (!numbers(i, 1, values))
                 return false;
             horizontalScale = std::max(1.0, std::abs(values[0]) / 100);
-        } else if (op == "Tr") {
+            break;
+        case code('T', 'r'):
             // Filled (0), invisible (3) or only added to the clip (7).
             if (operand != "0" && operand != "3" && operand != "7")
                 return false;
-        } else if (op == "Tj" || op == "TJ" || op == "'" || op == "\"") {
+            break;
+        case code('T', 'j'):
+        case code('T', 'J'):
+        case code('\''):
+        case code('"'):
             // Glyphs are drawn at a size the picture's resolution bounds
             // when they are of the sizes text is read at; larger ones may
             // each cover the picture.
             if (!(fontSize * textMatrix * drawing.most() * horizontalScale <= PDFWorkTally::kQuickDrawingGlyphSize))
                 ++paintings;
-        } else if (op == "Do") {
+            break;
+        case code('D', 'o'): {
             QPDFObjectHandle drawn = xobjects.isDictionary() && i > 0 && tokens[i - 1].type == QPDFTokenizer::tt_name
                                          ? xobjects.getKey(std::string(operand))
                                          : QPDFObjectHandle::newNull();
             if (!drawn.isStream() || !drawn.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
                 return false;
             ++paintings;
-        } else if (op == "S" || op == "s" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*"
-                   || op == "b" || op == "b*" || op == "sh") {
+            break;
+        }
+        case code('S'):
+        case code('s'):
+        case code('f'):
+        case code('F'):
+        case code('f', '*'):
+        case code('B'):
+        case code('B', '*'):
+        case code('b'):
+        case code('b', '*'):
+        case code('s', 'h'):
             ++paintings;
+            break;
+        default:
+            break;
         }
         if (paintings > PDFWorkTally::kQuickDrawingPaintings)
             return false;
@@ -663,6 +681,37 @@ void PDFWorkTally::checkPage(QPDFPageObjectHelper& page, bool* mayDrawLong)
         contentStreams.push_back(contents);
     }
     QPDFObjectHandle pageResources = page.getAttribute("/Resources", false);
+    // Asked whether the page may draw long, its own content is read here,
+    // as far as kQuickDrawingContent bytes: what each stream decodes to is
+    // remembered for the counts below.
+    std::optional<std::string> quickContent;
+    if (mayDrawLong) {
+        CollectingPipeline content(kQuickDrawingContent);
+        try {
+            quickContent.emplace();
+            for (QPDFObjectHandle stream : contentStreams) {
+                if (!stream.isStream())
+                    continue;
+                if (readableWorstCase(stream) || !stream.getObjGen().isIndirect()) {
+                    quickContent.reset();
+                    break;
+                }
+                const size_t before = content.bytes().size();
+                if (!stream.pipeStreamData(&content, nullptr, 0, qpdf_dl_specialized, true)) {
+                    quickContent.reset();
+                    break;
+                }
+                m_decoded.emplace(stream.getObjGen(), qint64(content.bytes().size() - before));
+                // Content streams are read as one, split between tokens.
+                const unsigned char space = '\n';
+                content.write(&space, 1);
+            }
+        } catch (const std::exception&) {
+            quickContent.reset();
+        }
+        if (quickContent)
+            *quickContent = content.bytes();
+    }
     std::vector<QPDFObjGen> path;
     int drawnInsideThemselves = 0;
     qint64 drawn = drawnContent(contentStreams, pageResources, path, drawnInsideThemselves);
@@ -735,7 +784,7 @@ void PDFWorkTally::checkPage(QPDFPageObjectHelper& page, bool* mayDrawLong)
                       .tilingPattern = countTiles});
     if (mayDrawLong) {
         *mayDrawLong = showsType3Glyphs || drawsAppearances || drawn > kQuickDrawingContent
-                       || !drawnInFewPaintings(contentStreams, pageResources);
+                       || !quickContent || !drawnInFewPaintings(*quickContent, pageResources);
     }
 }
 
