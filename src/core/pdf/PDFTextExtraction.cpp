@@ -497,32 +497,52 @@ QTransform pageTurnedUnder(int lineAngle, const QSizeF& page)
     }
 }
 
+namespace {
+
+// The votes of a line's neighbouring glyphs for the way it advances.
+class AdvanceVotes {
+public:
+    // The next glyph laid out (not a space), by its centre.
+    void add(const QPointF& centre)
+    {
+        if (m_previous) {
+            const QPointF step = centre - *m_previous;
+            if (std::abs(step.x()) >= std::abs(step.y()) && std::abs(step.x()) > 0.05) {
+                ++m_votes[step.x() > 0 ? 0 : 2];
+            } else if (std::abs(step.y()) > 0.05) {
+                ++m_votes[step.y() > 0 ? 1 : 3];
+            }
+        }
+        m_previous = centre;
+    }
+    std::optional<int> angle() const
+    {
+        const auto most = std::max_element(m_votes.begin(), m_votes.end());
+        if (*most == 0) {
+            return std::nullopt;
+        }
+        return int(most - m_votes.begin()) * 90;
+    }
+
+private:
+    std::array<int, 4> m_votes{};
+    std::optional<QPointF> m_previous;
+};
+
+}  // namespace
+
 std::optional<int> advanceAngle(const PDFPageText& text, const TextRange& range)
 {
-    std::array<int, 4> votes{};
-    std::optional<QPointF> previous;
+    AdvanceVotes votes;
     const qsizetype end = std::min(range.end(), text.characterRects.size());
     for (qsizetype i = std::max<qsizetype>(range.location, 0); i < end; ++i) {
         const QRectF& rect = text.characterRects[i];
         if (rect.isNull() || text.text[i].isSpace()) {
             continue;
         }
-        const QPointF centre = rect.center();
-        if (previous) {
-            const QPointF step = centre - *previous;
-            if (std::abs(step.x()) >= std::abs(step.y()) && std::abs(step.x()) > 0.05) {
-                ++votes[step.x() > 0 ? 0 : 2];
-            } else if (std::abs(step.y()) > 0.05) {
-                ++votes[step.y() > 0 ? 1 : 3];
-            }
-        }
-        previous = centre;
+        votes.add(rect.center());
     }
-    const auto most = std::max_element(votes.begin(), votes.end());
-    if (*most == 0) {
-        return std::nullopt;
-    }
-    return int(most - votes.begin()) * 90;
+    return votes.angle();
 }
 
 namespace {
@@ -590,8 +610,12 @@ bool advancesOffTheQuarter(const PDFPageText& text, const TextRange& range)
     return steps > 0 && leaning * 5 >= steps * 4;
 }
 
-QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& lines)
+QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& lines,
+                               QList<std::optional<int>>* angles)
 {
+    if (angles) {
+        *angles = QList<std::optional<int>>(lines.size(), std::nullopt);
+    }
     QList<bool> slanted(lines.size(), false);
     // Each line's first and last laid-out glyphs.
     struct Ends {
@@ -610,11 +634,16 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
         QPointF firstCentre;
         QPointF lastCentre;
         double height = 0;
+        AdvanceVotes votes;
         const qsizetype end = std::min(range.end(), text.characterRects.size());
         for (qsizetype i = std::max<qsizetype>(range.location, 0); i < end; ++i) {
             const QRectF& rect = text.characterRects[i];
-            if (rect.isNull() || text.text[i].isSpace() || !std::isfinite(rect.x()) || !std::isfinite(rect.y())
-                || !std::isfinite(rect.width()) || !std::isfinite(rect.height())) {
+            if (rect.isNull() || text.text[i].isSpace()) {
+                continue;
+            }
+            votes.add(rect.center());
+            if (!std::isfinite(rect.x()) || !std::isfinite(rect.y()) || !std::isfinite(rect.width())
+                || !std::isfinite(rect.height())) {
                 continue;
             }
             lastCentre = rect.center();
@@ -634,7 +663,10 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
         if (line.laidOut) {
             slanted[n] = centres >= 2 && runsOffTheQuarter(lastCentre - firstCentre, height)
                          && advancesOffTheQuarter(text, range);
-            line.angle = advanceAngle(text, range);
+            line.angle = votes.angle();
+        }
+        if (angles) {
+            (*angles)[n] = votes.angle();
         }
     }
     // The reader cuts a line set at a slant into pieces, each on a row of
@@ -831,17 +863,18 @@ QList<std::pair<TextRange, int>> pageLines(const PDFPageText& page)
         for (const auto& line : found) {
             ranges.append(line.first);
         }
-        const QList<bool> slanted = linesOffTheQuarter(page, ranges);
+        QList<std::optional<int>> advances;
+        const QList<bool> slanted = linesOffTheQuarter(page, ranges, &advances);
         qsizetype kept = 0;
         for (qsizetype i = 0; i < found.size(); ++i) {
             if (!slanted[i]) {
-                found[kept++] = found[i];
+                found[kept] = found[i];
+                found[kept++].second = advances[i];
             }
         }
         found.resize(kept);
     }
     for (auto& [content, angle] : found) {
-        angle = advanceAngle(page, content);
         if (angle) {
             ++angles[size_t(*angle / 90)];
         }

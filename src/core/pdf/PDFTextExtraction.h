@@ -67,7 +67,9 @@ bool advancesOffTheQuarter(const PDFPageText& text, const TextRange& range);
 // reader cuts such a line into, each on a row of its own, that follow each
 // other as a staircase (each starting a letter or a word space after the
 // one before ends, a part of its height across, the same way).
-QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& lines);
+// With `angles`, the advanceAngle of each line is given there too.
+QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& lines,
+                               QList<std::optional<int>>* angles = nullptr);
 
 // `each` called for every index from 0 to count - 1, on any threads, all
 // done when it returns.
