@@ -14,6 +14,9 @@
 #include <QRawFont>
 #include <QSet>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -426,9 +429,50 @@ bool showsInk(QChar c)
     return c.isPrint() && !c.isSpace() && c.category() != QChar::Other_Format;
 }
 
-}  // namespace
 
-bool drawsGlyphsOf(const QRawFont& face, const QString& characters)
+// The program's own outlines, read unscaled and unhinted by FreeType: a
+// glyph whose outline has contours is drawn whatever its size. Nothing is
+// told of glyphs FreeType cannot load unscaled or that have no contours.
+class ProgramOutlines {
+public:
+    explicit ProgramOutlines(const QByteArray& program)
+    {
+        if (program.isEmpty() || FT_Init_FreeType(&m_library) != 0) {
+            m_library = nullptr;
+            return;
+        }
+        if (FT_New_Memory_Face(m_library, reinterpret_cast<const FT_Byte*>(program.constData()),
+                               FT_Long(program.size()), 0, &m_face)
+            != 0)
+            m_face = nullptr;
+    }
+    ~ProgramOutlines()
+    {
+        if (m_face)
+            FT_Done_Face(m_face);
+        if (m_library)
+            FT_Done_FreeType(m_library);
+    }
+    ProgramOutlines(const ProgramOutlines&) = delete;
+    ProgramOutlines& operator=(const ProgramOutlines&) = delete;
+
+    bool hasContours(quint32 glyph) const
+    {
+        if (!m_face || FT_Load_Glyph(m_face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0)
+            return false;
+        const FT_GlyphSlot slot = m_face->glyph;
+        return slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_contours > 0
+            && slot->outline.n_points > 0;
+    }
+
+private:
+    FT_Library m_library = nullptr;
+    FT_Face m_face = nullptr;
+};
+
+// A glyph the unscaled reading finds contours in is drawn; the others are
+// drawn at the face's size, as a path and failing that as a picture.
+bool drawsGlyphsAt(const QRawFont& face, const QString& characters, const ProgramOutlines* outlines)
 {
     if (!face.isValid())
         return false;
@@ -456,6 +500,8 @@ bool drawsGlyphsOf(const QRawFont& face, const QString& characters)
         case GlyphLocations::Stretch::unknown:
             break;
         }
+        if (outlines && outlines->hasContours(glyph))
+            continue;
         if (!face.pathForGlyph(glyph).isEmpty())
             continue;
         const QImage picture = face.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
@@ -469,6 +515,25 @@ bool drawsGlyphsOf(const QRawFont& face, const QString& characters)
             return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool drawsGlyphsOf(const QRawFont& face, const QString& characters)
+{
+    return drawsGlyphsAt(face, characters, nullptr);
+}
+
+bool drawsGlyphsOf(const QRawFont& face, const QString& characters, const QByteArray& program)
+{
+    if (!face.isValid())
+        return false;
+    // TrueType programs are read at the face's size, their 'loca' table
+    // telling first which outlines lie within the program.
+    if (!face.fontTable("loca").isEmpty())
+        return drawsGlyphsAt(face, characters, nullptr);
+    const ProgramOutlines outlines(program);
+    return drawsGlyphsAt(face, characters, &outlines);
 }
 
 }  // namespace zelvane::fonts

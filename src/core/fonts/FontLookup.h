@@ -98,5 +98,9 @@ bool hasCharacters(const QRawFont& face, const QString& text);
 // or that FreeType cannot load is. Characters without a glyph are not asked,
 // and of the others at most the first 512 glyphs are.
 bool drawsGlyphsOf(const QRawFont& face, const QString& characters);
+// The same, for the face loaded from `program`: a glyph whose outline the
+// program's own contours give, read unscaled, is taken as drawn without
+// building its path at the face's size.
+bool drawsGlyphsOf(const QRawFont& face, const QString& characters, const QByteArray& program);
 
 }  // namespace zelvane::fonts

@@ -310,7 +310,7 @@ std::optional<PDFEmbeddedFontRegistry::RegisteredFace> PDFEmbeddedFontRegistry::
     // invisible text of scans) are kept.
     const bool withoutOutlines = fonts::drawsNoOutlines(raw);
     if (!withoutOutlines
-        && !fonts::drawsGlyphsOf(raw, shownCharacters.isEmpty() ? completenessProbe() : shownCharacters))
+        && !fonts::drawsGlyphsOf(raw, shownCharacters.isEmpty() ? completenessProbe() : shownCharacters, bytes))
         return std::nullopt;
 
     QString path = existingPath;
