@@ -228,6 +228,9 @@ struct FaceIndex {
     // Each family's compact name, worked out once: every lookup goes
     // through all installed families.
     QHash<QString, QString> compactFamilies;
+    // The PostScript name of each family's style as Qt loads it, kept
+    // while no font joins a family of the same name.
+    QHash<QString, QHash<QString, QString>> namesByStyle;
 };
 
 FaceIndex& faceIndex()
@@ -254,8 +257,12 @@ std::optional<InstalledFace> findFaceByPostScriptName(const QString& postScriptN
         if (familyKey.isEmpty() || !compact.startsWith(familyKey) || index.indexedFamilies.contains(family))
             continue;
         index.indexedFamilies.insert(family);
+        QHash<QString, QString>& names = index.namesByStyle[family];
         for (const QString& style : fontDatabase::styles(family)) {
-            const QString name = postScriptNameOf(QRawFont::fromFont(faceFont(family, style, 12)));
+            auto named = names.constFind(style);
+            if (named == names.constEnd())
+                named = names.insert(style, postScriptNameOf(QRawFont::fromFont(faceFont(family, style, 12))));
+            const QString& name = *named;
             if (!name.isEmpty() && !index.facesByPostScriptName.contains(name.toLower()))
                 index.facesByPostScriptName.insert(name.toLower(), {family, style});
         }
@@ -272,6 +279,24 @@ void forgetInstalledFaces()
     const std::lock_guard<std::mutex> locker(index.mutex);
     index.facesByPostScriptName.clear();
     index.indexedFamilies.clear();
+    index.namesByStyle.clear();
+}
+
+void forgetInstalledFaces(const QStringList& joinedFamilies)
+{
+    QSet<QString> joined;
+    for (const QString& family : joinedFamilies)
+        joined.insert(compactName(family));
+    FaceIndex& index = faceIndex();
+    const std::lock_guard<std::mutex> locker(index.mutex);
+    index.facesByPostScriptName.clear();
+    index.indexedFamilies.clear();
+    for (auto family = index.namesByStyle.begin(); family != index.namesByStyle.end();) {
+        if (joined.contains(compactName(family.key())))
+            family = index.namesByStyle.erase(family);
+        else
+            ++family;
+    }
 }
 
 std::optional<QString> installedFamily(const QString& family)

@@ -63,6 +63,9 @@ QString withoutFoundry(const QString& family);
 std::optional<InstalledFace> findFaceByPostScriptName(const QString& postScriptName);
 // Forgets what findFaceByPostScriptName learned; called after fonts are registered.
 void forgetInstalledFaces();
+// The same after fonts joined `joinedFamilies` only: what was read of the
+// faces of other families is kept.
+void forgetInstalledFaces(const QStringList& joinedFamilies);
 
 // The family as the font database spells it (without a foundry), or the
 // first of its substitutes that is installed; nothing when none is.

@@ -330,7 +330,8 @@ std::optional<PDFEmbeddedFontRegistry::RegisteredFace> PDFEmbeddedFontRegistry::
         id = fonts::fontDatabase::addApplicationFont(path);
     if (id < 0)
         id = fonts::fontDatabase::addApplicationFontFromData(bytes);
-    const QString family = id >= 0 ? fonts::fontDatabase::applicationFontFamilies(id).value(0) : raw.familyName();
+    const QStringList joined = id >= 0 ? fonts::fontDatabase::applicationFontFamilies(id) : QStringList();
+    const QString family = id >= 0 ? joined.value(0) : raw.familyName();
     RegisteredFace face;
     face.family = family;
     face.styleName = family.isEmpty() ? raw.styleName() : registeredStyleName(family, raw);
@@ -341,7 +342,7 @@ std::optional<PDFEmbeddedFontRegistry::RegisteredFace> PDFEmbeddedFontRegistry::
     if (!isComplete)
         face.complementFamilies = complementFamilies(face.postScriptName.isEmpty() ? cleanPSName : face.postScriptName,
                                                      face.designFamily);
-    fonts::forgetInstalledFaces();
+    fonts::forgetInstalledFaces(joined);
     face.withoutOutlines = withoutOutlines;
     return face;
 }
