@@ -91,6 +91,13 @@ void keep(const char* name, const QByteArray& pdf)
         file.write(pdf);
 }
 
+// Writes `bytes` to a new file at `path`; false when it cannot.
+bool written(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 std::optional<CodecError> importFailure(const QByteArray& pdf)
 {
     try {
@@ -751,11 +758,7 @@ TEST_F(PDFHostileFilesTest, FunctionShadingsOpenAndExportInAboutPopplersTimeAndM
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("shadings.pdf"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pdf);
-    }
+    ASSERT_TRUE(written(path, pdf));
     // Poppler's own drawing of the page at the import's resolution.
     const ProgramCost poppler =
         runToItsEnd({QStringLiteral("pdftoppm"), QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-png"),
@@ -868,11 +871,7 @@ TEST_F(PDFHostileFilesTest, TurnedShadingsOfEveryFunctionKindDrawAsPopplerDrawsT
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("shadings.pdf"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pdf);
-    }
+    ASSERT_TRUE(written(path, pdf));
     ASSERT_TRUE(runToItsEnd({QStringLiteral("pdftoppm"), QStringLiteral("-r"), QStringLiteral("72"),
                              QStringLiteral("-png"), QStringLiteral("-singlefile"), path,
                              folder.filePath(QStringLiteral("poppler"))})
