@@ -451,15 +451,7 @@ void drawSheetShadow(QPainter& painter, const QRectF& sheet)
 bool redrawChangedParts(const SceneFrame& frame, SheetLayer& layer, SheetLayerState& now, qsizetype first,
                         qsizetype end)
 {
-    const VectorPage& page = frame.page;
-    const PageCanvasGeometry& geom = frame.geom;
-    const ElementGeometries& cachedGeometries = frame.cachedGeometries;
-    const QList<BackdropTile>& backdrop = frame.backdrop;
-    const SceneOverlay& overlay = frame.overlay;
-    VectorSceneRenderCache& cache = frame.cache;
-    const double dpr = frame.dpr;
-    const QTransform& world = frame.world;
-    const QRect& held = frame.held;
+    auto& [painter, page, geom, cachedGeometries, backdrop, overlay, cache, dpr, world, sheetOnDevice, held] = frame;
     if (layer.unfinished() || layer.image.isNull() || layer.image.size() != held.size())
         return false;
     const SheetLayerState& was = layer.state;
@@ -623,16 +615,7 @@ bool redrawChangedParts(const SceneFrame& frame, SheetLayer& layer, SheetLayerSt
 void drawSheetLayer(const SceneFrame& frame, VectorSceneRenderCache::SheetPart part, SheetLayerState layerState,
                     qsizetype first, qsizetype end)
 {
-    QPainter& painter = frame.painter;
-    const VectorPage& page = frame.page;
-    const PageCanvasGeometry& geom = frame.geom;
-    const ElementGeometries& cachedGeometries = frame.cachedGeometries;
-    const QList<BackdropTile>& backdrop = frame.backdrop;
-    const SceneOverlay& overlay = frame.overlay;
-    VectorSceneRenderCache& cache = frame.cache;
-    const double dpr = frame.dpr;
-    const QTransform& world = frame.world;
-    const QRect& held = frame.held;
+    auto& [painter, page, geom, cachedGeometries, backdrop, overlay, cache, dpr, world, sheetOnDevice, held] = frame;
     SheetLayer& layer = cache.sheetLayer(part);
     if ((!(layer.state == layerState) || layer.image.isNull()) &&
         !redrawChangedParts(frame, layer, layerState, first, end)) {
@@ -686,16 +669,7 @@ void drawSheetLayer(const SceneFrame& frame, VectorSceneRenderCache::SheetPart p
 LiveSelection drawLiveElements(const SceneFrame& frame, qsizetype first, qsizetype end,
                                const SheetLayerState& sheetState)
 {
-    QPainter& painter = frame.painter;
-    const VectorPage& page = frame.page;
-    const PageCanvasGeometry& geom = frame.geom;
-    const ElementGeometries& cachedGeometries = frame.cachedGeometries;
-    const QList<BackdropTile>& backdrop = frame.backdrop;
-    const SceneOverlay& overlay = frame.overlay;
-    VectorSceneRenderCache& cache = frame.cache;
-    const double dpr = frame.dpr;
-    const QTransform& world = frame.world;
-    const QRect& held = frame.held;
+    auto& [painter, page, geom, cachedGeometries, backdrop, overlay, cache, dpr, world, sheetOnDevice, held] = frame;
     LiveLayer& live = cache.liveLayer();
     const ElementList elements = page.elements.mid(first, end - first);
     SheetLayerState liveState = sheetState;
@@ -773,12 +747,7 @@ LiveSelection drawLiveElements(const SceneFrame& frame, qsizetype first, qsizety
 // drawn comes back.
 std::optional<LiveSelection> drawSheetLayers(const SceneFrame& frame)
 {
-    const VectorPage& page = frame.page;
-    const QList<BackdropTile>& backdrop = frame.backdrop;
-    const SceneOverlay& overlay = frame.overlay;
-    const double dpr = frame.dpr;
-    const QRectF& sheetOnDevice = frame.sheetOnDevice;
-    const QRect& held = frame.held;
+    auto& [painter, page, geom, cachedGeometries, backdrop, overlay, cache, dpr, world, sheetOnDevice, held] = frame;
     std::optional<LiveSelection> liveSelection;
     const QPoint sheetPixel(int(std::floor(sheetOnDevice.x())), int(std::floor(sheetOnDevice.y())));
     SheetLayerState state{page.id,
