@@ -529,19 +529,26 @@ private:
     std::optional<QPointF> m_previous;
 };
 
+// `each` called with the box of every glyph of `range` that is laid out
+// and is no space, in order.
+template<typename Each>
+void forEachGlyphBox(const PDFPageText& text, const TextRange& range, Each&& each)
+{
+    const qsizetype end = std::min(range.end(), text.characterRects.size());
+    for (qsizetype i = std::max<qsizetype>(range.location, 0); i < end; ++i) {
+        const QRectF& rect = text.characterRects[i];
+        if (!rect.isNull() && !text.text[i].isSpace()) {
+            each(rect);
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<int> advanceAngle(const PDFPageText& text, const TextRange& range)
 {
     AdvanceVotes votes;
-    const qsizetype end = std::min(range.end(), text.characterRects.size());
-    for (qsizetype i = std::max<qsizetype>(range.location, 0); i < end; ++i) {
-        const QRectF& rect = text.characterRects[i];
-        if (rect.isNull() || text.text[i].isSpace()) {
-            continue;
-        }
-        votes.add(rect.center());
-    }
+    forEachGlyphBox(text, range, [&votes](const QRectF& rect) { votes.add(rect.center()); });
     return votes.angle();
 }
 
@@ -576,16 +583,13 @@ bool advancesOffTheQuarter(const PDFPageText& text, const TextRange& range)
 {
     QList<QPointF> centres;
     double height = 0;
-    const qsizetype end = std::min(range.end(), text.characterRects.size());
-    for (qsizetype i = std::max<qsizetype>(range.location, 0); i < end; ++i) {
-        const QRectF& rect = text.characterRects[i];
-        if (rect.isNull() || text.text[i].isSpace() || !std::isfinite(rect.x()) || !std::isfinite(rect.y())
-            || !std::isfinite(rect.width()) || !std::isfinite(rect.height())) {
-            continue;
+    forEachGlyphBox(text, range, [&](const QRectF& rect) {
+        if (std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
+            && std::isfinite(rect.height())) {
+            centres.append(rect.center());
+            height = std::max(height, std::min(rect.width(), rect.height()));
         }
-        centres.append(rect.center());
-        height = std::max(height, std::min(rect.width(), rect.height()));
-    }
+    });
     if (centres.size() < 2) {
         return false;
     }
@@ -635,16 +639,11 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
         QPointF lastCentre;
         double height = 0;
         AdvanceVotes votes;
-        const qsizetype end = std::min(range.end(), text.characterRects.size());
-        for (qsizetype i = std::max<qsizetype>(range.location, 0); i < end; ++i) {
-            const QRectF& rect = text.characterRects[i];
-            if (rect.isNull() || text.text[i].isSpace()) {
-                continue;
-            }
+        forEachGlyphBox(text, range, [&](const QRectF& rect) {
             votes.add(rect.center());
             if (!std::isfinite(rect.x()) || !std::isfinite(rect.y()) || !std::isfinite(rect.width())
                 || !std::isfinite(rect.height())) {
-                continue;
+                return;
             }
             lastCentre = rect.center();
             if (centres++ == 0) {
@@ -652,14 +651,14 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
             }
             height = std::max(height, std::min(rect.width(), rect.height()));
             if (std::abs(rect.x()) > 1e6 || std::abs(rect.y()) > 1e6 || rect.width() > 1e6 || rect.height() > 1e6) {
-                continue;
+                return;
             }
             if (!line.laidOut) {
                 line.first = rect;
             }
             line.last = rect;
             line.laidOut = true;
-        }
+        });
         if (line.laidOut) {
             slanted[n] = centres >= 2 && runsOffTheQuarter(lastCentre - firstCentre, height)
                          && advancesOffTheQuarter(text, range);
