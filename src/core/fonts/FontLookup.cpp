@@ -109,34 +109,35 @@ int wholePixels(const QFont& font, int dpi)
     return qRound(std::floor(((font.pointSizeF() * dpi) / 72) * 100 + 0.5) / 100);
 }
 
-// The cap height Qt gives for the font at 72 dots per inch, as
-// QFontMetricsF(font, pointDevice()) does: that of the font's primary face
-// at a whole number of pixels.
-double faceCapHeight(const QFont& font)
+// The font's primary face as QFontMetricsF(font, pointDevice()) measures
+// it: at a whole number of pixels at 72 dots per inch; nothing when that
+// face cannot be had so.
+std::optional<QRawFont> primaryFaceAtPoints(const QFont& font)
 {
     if (const int pixels = wholePixels(font, 72); pixels >= 1) {
         if (std::optional<QRawFont> face = scalablePrimaryFace(font)) {
             face->setPixelSize(pixels);
             if (face->isValid()) {
-                return face->capHeight();
+                return face;
             }
         }
     }
-    return QFontMetricsF(font, pointDevice()).capHeight();
+    return std::nullopt;
+}
+
+// The cap height Qt gives for the font at 72 dots per inch, as
+// QFontMetricsF(font, pointDevice()) does.
+double faceCapHeight(const QFont& font)
+{
+    const std::optional<QRawFont> face = primaryFaceAtPoints(font);
+    return face ? face->capHeight() : QFontMetricsF(font, pointDevice()).capHeight();
 }
 
 // As faceCapHeight, the ascent.
 double faceAscent(const QFont& font)
 {
-    if (const int pixels = wholePixels(font, 72); pixels >= 1) {
-        if (std::optional<QRawFont> face = scalablePrimaryFace(font)) {
-            face->setPixelSize(pixels);
-            if (face->isValid()) {
-                return face->ascent();
-            }
-        }
-    }
-    return QFontMetricsF(font, pointDevice()).ascent();
+    const std::optional<QRawFont> face = primaryFaceAtPoints(font);
+    return face ? face->ascent() : QFontMetricsF(font, pointDevice()).ascent();
 }
 
 double measuredCapHeight(const QFont& font)
