@@ -96,13 +96,27 @@ struct GraphicsState {
     // font whose every glyph went is no longer named.
     std::string fontSetting;
     std::string writtenFontSetting;
+    // The text rendering mode (Tr): from 4 on, glyphs also add to the clip
+    // the text object sets at its end.
+    int renderMode = 0;
 };
+
+// Font settings that a form takes from the content drawing it carry this
+// mark in the form's walk (once per form), so that they are told apart
+// from the form's own settings of the same name: the drawing content writes
+// them. A font set by a graphics state is named by the other mark and the
+// index of the state's font.
+constexpr char kDrawersFont = '\x01';
+constexpr char kStateFont = '\x02';
 
 struct FilteredContent {
     std::string content;
     QPDFObjectHandle resources;
     bool changed = false;
     bool resourcesChanged = false;
+    // Kept text of the content shows in the font of the content drawing it,
+    // which must be written before the form is drawn.
+    bool wantsDrawersFont = false;
 };
 
 // Masks in order of their top edge, so that a point is tested against the
@@ -401,16 +415,24 @@ bool holdsList(const std::vector<QPDFObjectHandle>& lists, QPDFObjectHandle list
 }
 
 FilteredContent filterContent(Context& context, QPDFObjectHandle content, QPDFObjectHandle resources,
-                              const QTransform& ctm, int depth);
+                              const QTransform& ctm, int depth, const GraphicsState* drawer = nullptr);
 
 // Walks one content stream, writing it again with what lies under the
 // masks removed.
 class ContentWalker {
 public:
-    ContentWalker(Context& context, QPDFObjectHandle resources, const QTransform& ctm, int depth)
+    // `drawer`, for a form, is the graphics state of the content drawing
+    // it: the form starts with its font and text state.
+    ContentWalker(Context& context, QPDFObjectHandle resources, const QTransform& ctm, int depth,
+                  const GraphicsState* drawer)
         : m_context(context), m_depth(depth)
     {
         m_result.resources = resources;
+        if (drawer) {
+            m_state = *drawer;
+            m_state.fontSetting.insert(0, 1, kDrawersFont);
+            m_state.writtenFontSetting.insert(0, 1, kDrawersFont);
+        }
         m_state.ctm = ctm;
     }
 
@@ -492,7 +514,22 @@ private:
             m_textMatrix = m_lineMatrix = QTransform();
             m_textBegun = true;
             m_textAtPathPoint = false;
+            m_clipGlyphsRemoved = m_clipGlyphsKept = false;
             placedAsWritten();
+        } else if (isOperator(op, "ET")) {
+            emitOriginal(op);
+            if (m_clipGlyphsRemoved && !m_clipGlyphsKept && !m_context.survey) {
+                // The text object clipped to glyphs that all went: what it
+                // clipped stays clipped, to nothing (a text object without
+                // glyphs sets no clip in some readers, an empty one in
+                // others).
+                m_result.content += "0 0 m W n\n";
+            }
+            m_clipGlyphsRemoved = m_clipGlyphsKept = false;
+            return;
+        } else if (isOperator(op, "Tr")) {
+            need(1, op);
+            m_state.renderMode = int(numberOf(m_operands[0]));
         } else if (isOperator(op, "Tf")) {
             need(2, op);
             QPDFObjectHandle fonts =
@@ -563,8 +600,6 @@ private:
             }
         } else if (isOperator(op, "Do")) {
             need(1, op);
-            // A form may show text in the font it is drawn with.
-            m_result.content += writtenFont();
             if (drawObject()) {
                 return;
             }
@@ -614,11 +649,26 @@ private:
             return {};
         }
         m_state.writtenFontSetting = m_state.fontSetting;
-        return m_state.fontSetting + " Tf\n";
+        const std::string& setting = m_state.fontSetting;
+        if (!setting.empty() && setting.front() == kDrawersFont) {
+            m_result.wantsDrawersFont = true;
+            return {};
+        }
+        if (!setting.empty() && setting.front() == kStateFont) {
+            // The font of a graphics state, named in the resources when
+            // first written.
+            StateFont& font = m_stateFonts.at(std::stoul(setting.substr(1)));
+            if (font.name.empty()) {
+                font.name = addResource("/Font", font.font, "/ZelvaneFont");
+            }
+            return font.name + " " + font.size + " Tf\n";
+        }
+        return setting + " Tf\n";
     }
 
-    // True when the state was written (changed) here: its soft mask's group
-    // drew something under the masks.
+    // True when the state was written here: as a copy without its font
+    // (held back as a Tf is, until text keeps a glyph in it), or with its
+    // soft mask's group changed (it drew something under the masks).
     bool graphicsStateDictionary()
     {
         QPDFObjectHandle states = m_result.resources.isDictionary() ? m_result.resources.getKey("/ExtGState")
@@ -628,27 +678,50 @@ private:
         }
         QPDFObjectHandle state = states.getKey(m_operands[0].getName());
         QPDFObjectHandle font = state.isDictionary() ? state.getKey("/Font") : QPDFObjectHandle::newNull();
-        if (font.isArray() && font.getArrayNItems() == 2) {
+        const bool setsFont = font.isArray() && font.getArrayNItems() == 2;
+        if (setsFont) {
             m_state.font = font.getArrayItem(0);
             m_state.metrics.reset();
             m_state.fontSize = numberOf(font.getArrayItem(1));
-            // The state is written as it is, its font with it.
-            m_state.fontSetting = m_state.writtenFontSetting = "gs " + std::to_string(m_fontStates++);
+            m_state.fontSetting = kStateFont + std::to_string(m_stateFonts.size());
+            m_stateFonts.push_back({font.getArrayItem(0), font.getArrayItem(1).unparse(), {}});
+        }
+        if (m_context.survey) {
+            return false;
         }
         // The group of a soft mask is drawn where the state is set.
         QPDFObjectHandle softMask = state.isDictionary() ? state.getKey("/SMask") : QPDFObjectHandle::newNull();
         QPDFObjectHandle group = softMask.isDictionary() ? softMask.getKey("/G") : QPDFObjectHandle::newNull();
-        if (!group.isStream() || m_context.survey) {
+        std::optional<QPDFObjectHandle> cleaned;
+        if (group.isStream()) {
+            bool wantsFont = false;
+            cleaned = cleanedForm(group, wantsFont);
+            if (wantsFont) {
+                m_result.content += writtenFont();
+            }
+        }
+        if (!cleaned && !setsFont) {
             return false;
         }
-        const std::optional<QPDFObjectHandle> cleaned = cleanedForm(group);
+        const std::string name = m_operands[0].getName();
         if (!cleaned) {
-            return false;
+            // One copy for every use of the state here.
+            auto copied = m_fontlessStates.find(name);
+            if (copied == m_fontlessStates.end()) {
+                QPDFObjectHandle stateCopy = state.shallowCopy();
+                stateCopy.removeKey("/Font");
+                copied = m_fontlessStates.emplace(name, addResource("/ExtGState", stateCopy, "/ZelvaneState")).first;
+            }
+            m_result.content += copied->second + " gs\n";
+            return true;
         }
         QPDFObjectHandle maskCopy = softMask.shallowCopy();
         maskCopy.replaceKey("/G", *cleaned);
         QPDFObjectHandle stateCopy = state.shallowCopy();
         stateCopy.replaceKey("/SMask", maskCopy);
+        if (setsFont) {
+            stateCopy.removeKey("/Font");
+        }
         contentRemoved();
         m_result.content += addResource("/ExtGState", stateCopy, "/ZelvaneState") + " gs\n";
         return true;
@@ -961,6 +1034,10 @@ private:
         } else {
             textShown(false);
         }
+        if (m_state.renderMode >= 4 && m_state.renderMode <= 7) {
+            m_clipGlyphsRemoved = m_clipGlyphsRemoved || removedAny;
+            m_clipGlyphsKept = m_clipGlyphsKept || keptAny;
+        }
         if (!keptAny) {
             // Nothing of it is written (but what ' and " set): the written
             // text matrix stays behind by the show's advance.
@@ -1048,7 +1125,12 @@ private:
         if (kind != "/Form") {
             return false;
         }
-        const std::optional<QPDFObjectHandle> cleaned = cleanedForm(object);
+        bool wantsFont = false;
+        const std::optional<QPDFObjectHandle> cleaned = cleanedForm(object, wantsFont);
+        if (wantsFont) {
+            // The form shows kept text in the font it is drawn with.
+            m_result.content += writtenFont();
+        }
         if (!cleaned) {
             return false;
         }
@@ -1058,8 +1140,10 @@ private:
     }
 
     // A copy of `form`, drawn here, without what lies under the masks;
-    // nothing when nothing of it does.
-    std::optional<QPDFObjectHandle> cleanedForm(QPDFObjectHandle form)
+    // nothing when nothing of it does. The form starts with the font and
+    // text state of this content; `wantsFont` tells whether its kept text
+    // shows in the font, which must then be written before it is drawn.
+    std::optional<QPDFObjectHandle> cleanedForm(QPDFObjectHandle form, bool& wantsFont)
     {
         if (m_depth >= kMaxFormDepth) {
             throw PDFUnfilterableContent("forms nested too deep");
@@ -1075,8 +1159,9 @@ private:
         }
         const QTransform formCtm = matrixOf(form.getDict().getKey("/Matrix")) * m_state.ctm;
         m_context.openForms.insert(id);
-        FilteredContent inner = filterContent(m_context, form, resources, formCtm, m_depth + 1);
+        FilteredContent inner = filterContent(m_context, form, resources, formCtm, m_depth + 1, &m_state);
         m_context.openForms.erase(id);
+        wantsFont = inner.wantsDrawersFont;
         if (!inner.changed) {
             return std::nullopt;
         }
@@ -1159,7 +1244,19 @@ private:
     double m_showX = 0, m_showY = 0;
     double m_lineLagX = 0, m_lineLagY = 0;
     double m_showLagX = 0, m_showLagY = 0;
-    int m_fontStates = 0;
+    // The fonts graphics states set, written as a Tf of a font resource.
+    struct StateFont {
+        QPDFObjectHandle font;
+        std::string size;
+        std::string name;
+    };
+    std::vector<StateFont> m_stateFonts;
+    // The copies, without their fonts, of graphics states by name.
+    std::map<std::string, std::string> m_fontlessStates;
+    // In the current text object, glyphs shown in a clipping mode went, or
+    // were kept.
+    bool m_clipGlyphsRemoved = false;
+    bool m_clipGlyphsKept = false;
     // A BT was met: the text is placed by this content.
     bool m_textBegun = false;
     // A path was built since the text was last placed.
@@ -1305,9 +1402,9 @@ void parseContent(QPDFObjectHandle content, ContentWalker& walker)
 }
 
 FilteredContent filterContent(Context& context, QPDFObjectHandle content, QPDFObjectHandle resources,
-                              const QTransform& ctm, int depth)
+                              const QTransform& ctm, int depth, const GraphicsState* drawer)
 {
-    ContentWalker walker(context, resources, ctm, depth);
+    ContentWalker walker(context, resources, ctm, depth, drawer);
     const size_t warnings = context.pdf.numWarnings();
     try {
         parseContent(content, walker);
