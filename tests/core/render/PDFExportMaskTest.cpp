@@ -471,3 +471,75 @@ TEST_F(PDFExportMaskTest, UntouchedLinePrintedInsideAChangedOneStaysInSight)
     EXPECT_EQ(darkPixelsIn(exported, beside, scale), 0);
     EXPECT_EQ(darkPixelsIn(test::exportedPicture(page, scale), beside, scale), 0);
 }
+
+TEST_F(PDFExportMaskTest, TextThatClipsKeepsItsClipWhenItsGlyphsGo)
+{
+    // Headings that clip a shading (gradient lettering) or a grey fill to
+    // their glyphs; one of them deleted. The other heading, and the rest of
+    // the page, look in the file as on the canvas: the deleted heading
+    // still clips what it clipped, to nothing.
+    const QByteArray bold = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>";
+    const QByteArray plain = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    const QByteArray shading = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 420 0] /Function << "
+                               "/FunctionType 2 /Domain [0 1] /C0 [0.1 0.1 0.5] /C1 [0.5 0.1 0.1] /N 1 >> "
+                               "/Extend [true true] >>";
+    struct Case {
+        const char* name;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"over a shading", "q BT 7 Tr /F1 36 Tf 20 220 Td (Gradient One) Tj ET /Sh1 sh Q\n"
+                           "q BT 7 Tr /F1 36 Tf 20 120 Td (Gradient Two) Tj ET /Sh1 sh Q\n"
+                           "BT /F2 12 Tf 20 40 Td (Plain footer line) Tj ET"},
+        {"over a fill", "q BT 7 Tr /F1 30 Tf 20 220 Td (Gradient One) Tj ET 0.4 g 20 210 380 40 re f Q\n"
+                        "q BT 5 Tr 0.2 g /F1 30 Tf 20 120 Td (Gradient Two) Tj ET 0.4 g 20 110 380 40 re f Q\n"
+                        "BT /F2 12 Tf 20 40 Td (Plain footer line) Tj ET"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray source = test::makeRawTestPDF({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 420 300] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> "
+            "/Shading << /Sh1 7 0 R >> >> /Contents 4 0 R >>",
+            streamObject(c.content),
+            bold,
+            plain,
+            shading,
+        });
+        VectorDocument document = imported(source, QStringLiteral("clip"));
+        ASSERT_FALSE(document.pages.isEmpty());
+        VectorPage& page = document.pages[0];
+        const VectorElement* gone = nullptr;
+        QRectF kept;
+        for (const VectorElement& element : page.elements) {
+            if (!element.text())
+                continue;
+            if (element.text()->text == QStringLiteral("Gradient One"))
+                gone = &element;
+            if (element.text()->text == QStringLiteral("Gradient Two"))
+                kept = element.frame.toQRectF();
+        }
+        ASSERT_TRUE(gone);
+        ASSERT_FALSE(kept.isNull());
+        VectorOperations::deleteElements({gone->id}, 0, document);
+
+        const double scale = 2;
+        const QImage canvas = test::exportedPicture(page, scale);
+        const int keptInk = darkPixelsIn(canvas, kept, scale);
+        ASSERT_GT(keptInk, 500);
+        PDFCodec::PDFExportReport report;
+        const QByteArray pdf = PDFCodec::exportPDF(document, &report);
+        EXPECT_TRUE(report.rasterizedPages.isEmpty());
+        const auto reopened = PDFDocument::open(pdf);
+        ASSERT_TRUE(reopened);
+        QImage exported(canvas.size(), QImage::Format_RGB32);
+        exported.fill(Qt::white);
+        QPainter(&exported).drawImage(0, 0, reopened->renderPage(0, scale));
+        const QRectF whole(0, 0, page.width, page.height);
+        EXPECT_LT(test::strongShare(canvas, exported, whole.adjusted(0, 0, -1, -1), scale), 0.002);
+        EXPECT_NEAR(darkPixelsIn(exported, kept, scale), keptInk, 0.02 * keptInk);
+        EXPECT_LT(darkPixelsIn(exported, whole, scale), 2 * keptInk);
+        EXPECT_FALSE(pdfToText(pdf).contains(QStringLiteral("One")));
+    }
+}

@@ -905,6 +905,137 @@ TEST_F(PDFExportRemovalRoutesTest, ADeletedLineTakesAFontNothingKeptShowsOutOfTh
     }
 }
 
+TEST_F(PDFExportRemovalRoutesTest, ADeletedLinesFontIsNotSetAgainForWhatIsDrawnAfterIt)
+{
+    // The deleted line's font is still the current one when a picture is
+    // drawn after it (an image, a form that shows no text), or it was set
+    // by a graphics state for that line alone: it must leave the file all
+    // the same, with the characters its subset lists.
+    const QByteArray samples = QByteArray("\x00\x40\x80\xc0", 4).repeated(4);
+    const QByteArray image = streamObject(samples, " /Type /XObject /Subtype /Image /Width 4 /Height 4 "
+                                                   "/ColorSpace /DeviceGray /BitsPerComponent 8");
+    const QByteArray picture =
+        streamObject("0.5 g 0 0 80 40 re f", " /Type /XObject /Subtype /Form /BBox [0 0 80 40]");
+    const QByteArray roman = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QByteArray resources;
+        QList<QByteArray> objects;
+        QByteArray goneFont;
+    };
+    const QList<Case> cases = {
+        {"typewriter subset, then an image",
+         "BT /F24 9.9626 Tf 20 150 Td [(Statement for the account below)]TJ /F33 9.9626 Tf 0 -20 Td "
+         "[(ACCOUNT)-525(4471-9920)-525(XYZQ)]TJ ET q 1 0 0 1 20 60 cm 0 0 80 40 re f Q "
+         "q 40 0 0 40 120 60 cm /Im1 Do Q BT /F24 9.9626 Tf 20 40 Td [(Other papers follow)]TJ ET",
+         "/Font << /F24 5 0 R /F33 6 0 R >> /XObject << /Im1 8 0 R >>",
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /KXZWEM+CMTT10 /FirstChar 32 /LastChar 126 /Widths [" +
+              QByteArray("525 ").repeated(95) + "] /FontDescriptor 7 0 R >>",
+          "<< /Type /FontDescriptor /FontName /KXZWEM+CMTT10 /Flags 4 /FontBBox [-4 -233 537 696] "
+          "/ItalicAngle 0 /Ascent 611 /Descent -222 /CapHeight 611 /StemV 69 "
+          "/CharSet (/A/C/N/O/Q/T/U/X/Y/Z/four/hyphen/nine/one/seven/two/zero) >>",
+          image},
+         "CMTT10"},
+        {"bold, then a form and an image",
+         "BT /F24 12 Tf 20 150 Td (Statement for the account below) Tj ET "
+         "BT /F33 12 Tf 20 130 Td (ACCOUNT 4471-9920 XYZQ) Tj ET /Fm1 Do q 40 0 0 40 120 60 cm /Im1 Do Q "
+         "BT /F24 12 Tf 20 40 Td (Other papers follow) Tj ET",
+         "/Font << /F24 5 0 R /F33 6 0 R >> /XObject << /Im1 7 0 R /Fm1 8 0 R >>",
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier-Bold /Encoding /WinAnsiEncoding >>", image, picture},
+         "Courier-Bold"},
+        {"font of a graphics state",
+         "BT /F24 12 Tf 20 150 Td (Statement for the account below) Tj ET "
+         "q /GS1 gs BT 20 130 Td (ACCOUNT 4471-9920 XYZQ) Tj ET Q "
+         "q /GS2 gs BT 20 40 Td (Other papers follow) Tj ET Q",
+         "/Font << /F24 5 0 R >> /ExtGState << /GS1 << /Type /ExtGState /Font [6 0 R 12] /CA 0.9 >> "
+         "/GS2 << /Type /ExtGState /Font [5 0 R 12] >> >>",
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier-Bold /Encoding /WinAnsiEncoding >>"},
+         "Courier-Bold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QByteArray> objects = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << " + c.resources +
+                " >> /Contents 4 0 R >>",
+            streamObject(c.content),
+            roman,
+        };
+        objects += c.objects;
+        const QByteArray source = test::makeRawTestPDF(objects);
+        ASSERT_TRUE(decompressed(source).contains(c.goneFont));
+        const QList<PlacedWord> before = placedWords(source);
+        VectorDocument document = PDFCodec::importPDF(source, QStringLiteral("account"), std::nullopt);
+        QList<VectorElement*> lines = linesOf(document);
+        ASSERT_EQ(lines.size(), 3);
+        ASSERT_EQ(lines[1]->text()->text, QStringLiteral("ACCOUNT 4471-9920 XYZQ"));
+        deleteLine(document, lines[1]);
+
+        PDFCodec::PDFExportReport report;
+        const QByteArray pdf = PDFCodec::exportPDF(document, &report);
+        EXPECT_TRUE(report.rasterizedPages.isEmpty());
+        const QByteArray file = decompressed(pdf);
+        EXPECT_EQ(baseFonts(file), QStringList{QStringLiteral("Helvetica")});
+        EXPECT_FALSE(file.contains(c.goneFont));
+        EXPECT_FALSE(file.contains("/F33"));
+        EXPECT_FALSE(file.contains("/four/hyphen/nine"));
+        EXPECT_FALSE(pdfToText(pdf).contains(QStringLiteral("4471")));
+        expectWordsInPlace(before, placedWords(pdf),
+                           {QStringLiteral("Statement"), QStringLiteral("below"), QStringLiteral("Other"),
+                            QStringLiteral("follow")});
+    }
+}
+
+TEST_F(PDFExportRemovalRoutesTest, AFormShowingTextInThePagesFontLosesItsDeletedLineAndStaysVector)
+{
+    // The form sets no font of its own: it shows its lines in the font the
+    // page set before drawing it, and has no resources, or resources
+    // without fonts. One of its lines is deleted.
+    const QByteArray formText = "BT 20 120 Td (Form line to delete) Tj ET BT 20 100 Td (Form line kept) Tj ET";
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QByteArray formKeys;
+    };
+    const Case cases[] = {
+        {"no resources, font of the last text object",
+         "BT /F1 12 Tf 20 160 Td (Kept page line one) Tj ET /Fm1 Do BT /F1 12 Tf 20 40 Td (Kept page line two) Tj ET",
+         ""},
+        {"resources without fonts, font set outside text",
+         "BT /F1 12 Tf 20 160 Td (Kept page line one) Tj ET /F1 11 Tf /Fm1 Do "
+         "BT /F1 12 Tf 20 40 Td (Kept page line two) Tj ET",
+         " /Resources << /ProcSet [/PDF /Text] >>"},
+        {"text state of the page",
+         "BT /F1 12 Tf 1 Tc 20 160 Td (Kept page line one) Tj ET q /Fm1 Do Q "
+         "BT /F1 12 Tf 0 Tc 20 40 Td (Kept page line two) Tj ET",
+         " /Resources << >>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray source = pageWith(c.content, "/XObject << /Fm1 6 0 R >>",
+                                           {streamObject(formText, " /Type /XObject /Subtype /Form "
+                                                                   "/BBox [0 0 300 200]" + c.formKeys)});
+        const QList<PlacedWord> before = placedWords(source);
+        VectorDocument document = PDFCodec::importPDF(source, QStringLiteral("form"), std::nullopt);
+        QList<VectorElement*> lines = linesOf(document);
+        ASSERT_EQ(lines.size(), 4);
+        ASSERT_EQ(lines[1]->text()->text, QStringLiteral("Form line to delete"));
+        deleteLine(document, lines[1]);
+
+        PDFCodec::PDFExportReport report;
+        const QByteArray pdf = PDFCodec::exportPDF(document, &report);
+        EXPECT_TRUE(report.rasterizedPages.isEmpty());
+        // No picture of the page: its text stays text, in place.
+        EXPECT_FALSE(decompressed(pdf).contains("/Subtype /Image"));
+        EXPECT_FALSE(pdfToText(pdf).contains(QStringLiteral("delete")));
+        expectWordsInPlace(before, placedWords(pdf),
+                           {QStringLiteral("Kept"), QStringLiteral("one"), QStringLiteral("kept"),
+                            QStringLiteral("two")});
+    }
+}
+
 TEST_F(PDFExportRemovalRoutesTest, OfThreeIdenticalRowsWhoseBoxesOverlapOnlyTheMiddleOneGoes)
 {
     // "Balance 0.00" three times, 9 points apart in a 12-point font: each
