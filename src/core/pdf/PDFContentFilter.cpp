@@ -101,11 +101,11 @@ struct GraphicsState {
     int renderMode = 0;
 };
 
-// Font settings that a form takes from the content drawing it carry this
-// mark in the form's walk (once per form), so that they are told apart
-// from the form's own settings of the same name: the drawing content writes
-// them. A font set by a graphics state is named by the other mark and the
-// index of the state's font.
+// A font setting a form takes from the content drawing it carries this mark
+// in the form's walk (one more for each form it passes into), so that it is
+// told apart from the form's own settings of the same name: the drawing
+// content writes it. A font set by a graphics state is named by the other
+// mark and the index of the state's font.
 constexpr char kDrawersFont = '\x01';
 constexpr char kStateFont = '\x02';
 
