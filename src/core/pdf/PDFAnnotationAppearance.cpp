@@ -1011,12 +1011,13 @@ std::string fieldFrame(QPDFObjectHandle widget, double width, double height, dou
         const double r = std::min(width, height) / 2;
         if (shaded) {
             content += number(w / 2) + " w " + line + "\n" + circlePath(cx, cy, r - w / 4, Arc::whole) + "s\n"
-                       + shadedColour(colour, lighterFirst, true) + "\n" + circlePath(cx, cy, r - 0.75 * w, Arc::topLeft)
-                       + "S\n" + shadedColour(colour, !lighterFirst, true) + "\n"
+                       + shadedColour(colour, lighterFirst, true) + "\n"
+                       + circlePath(cx, cy, r - 0.75 * w, Arc::topLeft) + "S\n"
+                       + shadedColour(colour, !lighterFirst, true) + "\n"
                        + circlePath(cx, cy, r - 0.75 * w, Arc::bottomRight) + "S\n";
         } else {
-            content += dashOperator(*style) + number(w) + " w " + line + "\n" + circlePath(cx, cy, r - w / 2, Arc::whole)
-                       + "s\n";
+            content += dashOperator(*style) + number(w) + " w " + line + "\n"
+                       + circlePath(cx, cy, r - w / 2, Arc::whole) + "s\n";
         }
         return content + "Q\n";
     }

@@ -105,7 +105,8 @@ QByteArray blendedInAGroup(const QByteArray& mode)
     return test::makeRawTestPDF({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << /G 5 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+        "/Resources << /XObject << /G 5 0 R >> >> >>",
         stream("", "q /G Do Q"),
         stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >> "
                "/Resources << /ExtGState << /B << /BM /" + mode + " >> >> >>",
