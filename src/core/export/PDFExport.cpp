@@ -811,11 +811,43 @@ private:
     QByteArray& m_bytes;
 };
 
-QByteArray underlay(const VectorPage& page, const QString& backdropName, const std::optional<QRectF>& mediaBox)
+// The page's colour, or none when it is white: readers show white paper
+// under a page, as they do under the original one.
+std::optional<RGBAColor> pageColour(const VectorPage& page)
 {
     const RGBAColor background = RGBAColor::fromHex(page.backgroundColorHex).value_or(RGBAColor(1, 1, 1, 1));
-    QByteArray content = "q " + number(background.r) + ' ' + number(background.g) + ' ' + number(background.b) +
-                         " rg 0 0 " + number(page.width) + ' ' + number(page.height) + " re f Q\n";
+    if (background.r >= 1 && background.g >= 1 && background.b >= 1) {
+        return std::nullopt;
+    }
+    return background;
+}
+
+// The original page drawn over a colour as it draws alone: a group of its
+// own, isolated, so that what it paints with a blend mode, a soft mask or in
+// a group of its own composites with nothing beneath, as on paper, and not
+// with the colour; its blending colour space, if it names one, is kept.
+void drawnAsAlone(QPDFObjectHandle form)
+{
+    QPDFObjectHandle group = QPDFObjectHandle::newDictionary();
+    if (QPDFObjectHandle own = form.getDict().getKey("/Group"); own.isDictionary()) {
+        for (const auto& [key, value] : own.ditems()) {
+            group.replaceKey(key, value);
+        }
+    }
+    group.replaceKey("/S", QPDFObjectHandle::newName("/Transparency"));
+    group.replaceKey("/I", QPDFObjectHandle::newBool(true));
+    form.getDict().replaceKey("/Group", group);
+}
+
+// What lies under a page's masks and elements: its colour (see pageColour)
+// and the original page as the form `backdropName`.
+QByteArray underlay(const VectorPage& page, const QString& backdropName, const std::optional<QRectF>& mediaBox)
+{
+    QByteArray content;
+    if (const std::optional<RGBAColor> background = pageColour(page)) {
+        content = "q " + number(background->r) + ' ' + number(background->g) + ' ' + number(background->b) +
+                  " rg 0 0 " + number(page.width) + ' ' + number(page.height) + " re f Q\n";
+    }
     if (mediaBox) {
         content += "q " + matrix(backdropMatrix(page, *mediaBox)) + ' ' + backdropName.toLatin1() + " Do Q\n";
     }
@@ -1142,6 +1174,16 @@ QByteArray writeDocument(const VectorDocument& document, OverlayDrawing& overlay
             QString name;
             if (backdrop.form) {
                 name = QStringLiteral("/ZelvaneBackdrop");
+                if (pageColour(page)) {
+                    drawnAsAlone(*backdrop.form);
+                } else if (QPDFObjectHandle group = QPDFObjectHandle(*backdrop.form).getDict().getKey("/Group");
+                           group.isDictionary() && !out.getObjectHandle().hasKey("/Group")) {
+                    // Over paper, the original page's group is the page's
+                    // again, as readers draw it there, rather than a group
+                    // the form makes of its drawing.
+                    out.getObjectHandle().replaceKey("/Group", group);
+                    QPDFObjectHandle(*backdrop.form).getDict().removeKey("/Group");
+                }
                 pageResourcesOf(out, "/XObject").replaceKey(name.toStdString(), *backdrop.form);
                 mediaBox = backdrop.mediaBox;
             }

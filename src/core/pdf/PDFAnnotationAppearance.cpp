@@ -838,6 +838,134 @@ std::optional<PDFAnnotationAppearance> markupAppearance(QPDF& pdf, QPDFAnnotatio
     return inPageSpace(pdf, annotation, content, points, reach, resources);
 }
 
+// A border as poppler reads it for links and form fields: /BS (a width of
+// 1 by default, a style, dashes of 3 when a dashed style gives none), else
+// a /Border array of three or four items (none drawn when it is malformed).
+struct ShownBorder {
+    enum class Style { solid, dashed, beveled, inset, underlined };
+    double width = 1;
+    Style style = Style::solid;
+    std::vector<double> dashes;
+};
+
+// Dashes of a dash array, every one a number not below 0; none when one is not.
+std::optional<std::vector<double>> dashArray(QPDFObjectHandle array)
+{
+    std::vector<double> dashes;
+    for (QPDFObjectHandle dash : array.aitems()) {
+        if (!dash.isNumber() || !(dash.getNumericValue() >= 0)) {
+            return std::nullopt;
+        }
+        dashes.push_back(dash.getNumericValue());
+    }
+    return dashes;
+}
+
+// `fallback` is the border when the annotation names none.
+std::optional<ShownBorder> shownBorder(QPDFObjectHandle annotation, std::optional<ShownBorder> fallback)
+{
+    ShownBorder border;
+    if (QPDFObjectHandle style = annotation.getKey("/BS"); style.isDictionary()) {
+        if (QPDFObjectHandle width = style.getKey("/W"); width.isNumber()) {
+            border.width = width.getNumericValue();
+        }
+        QPDFObjectHandle name = style.getKey("/S");
+        border.style = name.isNameAndEquals("/D")   ? ShownBorder::Style::dashed
+                       : name.isNameAndEquals("/B") ? ShownBorder::Style::beveled
+                       : name.isNameAndEquals("/I") ? ShownBorder::Style::inset
+                       : name.isNameAndEquals("/U") ? ShownBorder::Style::underlined
+                                                    : ShownBorder::Style::solid;
+        if (border.style == ShownBorder::Style::dashed) {
+            QPDFObjectHandle dashes = style.getKey("/D");
+            const std::optional<std::vector<double>> read =
+                dashes.isArray() ? dashArray(dashes) : std::optional<std::vector<double>>();
+            border.dashes = read ? *read : std::vector<double>{3};
+        }
+    } else if (QPDFObjectHandle array = annotation.getKey("/Border"); array.isArray()) {
+        const int items = array.getArrayNItems();
+        bool read = (items == 3 || items == 4) && array.getArrayItem(0).isNumber()
+                    && array.getArrayItem(1).isNumber() && array.getArrayItem(2).isNumber();
+        if (read) {
+            border.width = array.getArrayItem(2).getNumericValue();
+            if (items == 4) {
+                QPDFObjectHandle dashes = array.getArrayItem(3);
+                const std::optional<std::vector<double>> dashed =
+                    dashes.isArray() ? dashArray(dashes) : std::optional<std::vector<double>>();
+                read = dashed.has_value();
+                if (dashed) {
+                    border.style = ShownBorder::Style::dashed;
+                    border.dashes = *dashed;
+                }
+            }
+        }
+        if (!read) {
+            border.width = 0;
+        }
+    } else {
+        return fallback;
+    }
+    if (!std::isfinite(border.width)) {
+        border.width = 0;
+    }
+    return border;
+}
+
+std::string dashOperator(const ShownBorder& border)
+{
+    if (border.style != ShownBorder::Style::dashed || border.dashes.empty()) {
+        return {};
+    }
+    std::string operands = "[";
+    for (const double dash : border.dashes) {
+        operands += " " + number(dash);
+    }
+    return operands + " ] 0 d\n";
+}
+
+// A colour array (/MK's /BC or /BG) with every component made half as
+// dark (`lighter`) or half as light, as poppler shades bevelled and inset
+// borders; empty when it gives no colour.
+std::string shadedColour(QPDFObjectHandle components, bool lighter, bool stroke)
+{
+    if (!components.isArray()) {
+        return {};
+    }
+    const int count = components.getArrayNItems();
+    // Of a CMYK colour, the ink is what lightens.
+    const bool up = count == 4 ? !lighter : lighter;
+    QPDFObjectHandle shaded = QPDFObjectHandle::newArray();
+    for (QPDFObjectHandle component : components.aitems()) {
+        if (!component.isNumber()) {
+            return {};
+        }
+        const double value = component.getNumericValue();
+        shaded.appendItem(QPDFObjectHandle::newReal(up ? 0.5 * value + 0.5 : 0.5 * value, 4));
+    }
+    return colourOperators(shaded, stroke);
+}
+
+// A circle of radius `r` about (`cx`, `cy`), whole, or its top-left or
+// bottom-right half, in Bézier curves as poppler draws it.
+enum class Arc { whole, topLeft, bottomRight };
+
+std::string circlePath(double cx, double cy, double r, Arc arc)
+{
+    constexpr double k = 0.55228475;
+    const auto point = [](double x, double y) { return number(x) + " " + number(y) + " "; };
+    if (arc == Arc::whole) {
+        return point(cx + r, cy) + "m\n" + point(cx + r, cy + k * r) + point(cx + k * r, cy + r) + point(cx, cy + r)
+               + "c\n" + point(cx - k * r, cy + r) + point(cx - r, cy + k * r) + point(cx - r, cy) + "c\n"
+               + point(cx - r, cy - k * r) + point(cx - k * r, cy - r) + point(cx, cy - r) + "c\n"
+               + point(cx + k * r, cy - r) + point(cx + r, cy - k * r) + point(cx + r, cy) + "c\n";
+    }
+    const double h = r / std::sqrt(2.0);
+    const double s = arc == Arc::topLeft ? 1 : -1;
+    return point(cx + s * h, cy + s * h) + "m\n" + point(cx + s * (1 - k) * h, cy + s * (1 + k) * h)
+           + point(cx - s * (1 - k) * h, cy + s * (1 + k) * h) + point(cx - s * h, cy + s * h) + "c\n"
+           + point(cx - s * (1 + k) * h, cy + s * (1 - k) * h) + point(cx - s * (1 + k) * h, cy - s * (1 - k) * h)
+           + point(cx - s * h, cy - s * h) + "c\n";
+}
+
 }  // namespace
 
 std::string fieldFrame(QPDFObjectHandle widget, double width, double height, double* border)
@@ -845,25 +973,121 @@ std::string fieldFrame(QPDFObjectHandle widget, double width, double height, dou
     *border = 0;
     std::string content;
     QPDFObjectHandle characteristics = widget.getKey("/MK");
-    const auto colour = [&](const char* key, bool stroke) {
-        return colourOperators(characteristics.isDictionary() ? characteristics.getKey(key) : QPDFObjectHandle::newNull(),
-                               stroke);
-    };
-    if (const std::string background = colour("/BG", false); !background.empty()) {
-        content += "q " + background + " 0 0 " + number(width) + " " + number(height) + " re f Q\n";
-    }
-    if (!widget.getKey("/BS").isDictionary() && !widget.getKey("/Border").isArray()) {
+    if (!characteristics.isDictionary()) {
         return content;
     }
-    const std::string line = colour("/BC", true);
-    const Border style = borderOf(widget);
-    if (line.empty() || !(style.width > 0)) {
+    QPDFObjectHandle background = characteristics.getKey("/BG");
+    if (const std::string fill = colourOperators(background, false); !fill.empty()) {
+        content += "q " + fill + " 0 0 " + number(width) + " " + number(height) + " re f Q\n";
+    }
+    // Only a widget with a border of its own has one drawn, in /BC or,
+    // without it, in /BG.
+    const std::optional<ShownBorder> style = shownBorder(widget, std::nullopt);
+    if (!style || !(style->width > 0)) {
         return content;
     }
-    *border = style.width;
-    content += "q " + line + " " + lineStyle(style) + number(style.width / 2) + " " + number(style.width / 2) + " "
-               + number(width - style.width) + " " + number(height - style.width) + " re S Q\n";
-    return content;
+    QPDFObjectHandle colour = characteristics.getKey("/BC");
+    if (colourOperators(colour, true).empty()) {
+        colour = background;
+    }
+    const std::string line = colourOperators(colour, true);
+    if (line.empty()) {
+        return content;
+    }
+    const double w = style->width;
+    *border = w;
+    const bool lighterFirst = style->style == ShownBorder::Style::beveled;
+    const bool shaded = lighterFirst || style->style == ShownBorder::Style::inset;
+    bool round = false;
+    try {
+        round = QPDFFormFieldObjectHelper(widget).isRadioButton() && !characteristics.getKey("/CA").isString();
+    } catch (const std::exception&) {
+    }
+    content += "q\n";
+    if (round) {
+        // A radio button without a caption has a round border.
+        const double cx = width / 2;
+        const double cy = height / 2;
+        const double r = std::min(width, height) / 2;
+        if (shaded) {
+            content += number(w / 2) + " w " + line + "\n" + circlePath(cx, cy, r - w / 4, Arc::whole) + "s\n"
+                       + shadedColour(colour, lighterFirst, true) + "\n"
+                       + circlePath(cx, cy, r - 0.75 * w, Arc::topLeft) + "S\n"
+                       + shadedColour(colour, !lighterFirst, true) + "\n"
+                       + circlePath(cx, cy, r - 0.75 * w, Arc::bottomRight) + "S\n";
+        } else {
+            content += dashOperator(*style) + number(w) + " w " + line + "\n"
+                       + circlePath(cx, cy, r - w / 2, Arc::whole) + "s\n";
+        }
+        return content + "Q\n";
+    }
+    const std::string right = number(width);
+    const std::string top = number(height);
+    const std::string innerRight = number(width - w);
+    const std::string innerTop = number(height - w);
+    const std::string in = number(w);
+    if (shaded) {
+        content += shadedColour(colour, lighterFirst, false) + "\n0 0 m 0 " + top + " l " + right + " " + top + " l "
+                   + innerRight + " " + innerTop + " l " + in + " " + innerTop + " l " + in + " " + in + " l f\n"
+                   + shadedColour(colour, !lighterFirst, false) + "\n0 0 m " + right + " 0 l " + right + " " + top
+                   + " l " + innerRight + " " + innerTop + " l " + innerRight + " " + in + " l " + in + " " + in
+                   + " l f\n";
+    } else if (style->style == ShownBorder::Style::underlined) {
+        content += number(w) + " w " + line + "\n0 0 m " + right + " 0 l s\n";
+    } else {
+        content += dashOperator(*style) + number(w) + " w " + line + "\n" + number(w / 2) + " " + number(w / 2) + " "
+                   + innerRight + " " + innerTop + " re s\n";
+    }
+    // What the field shows lies inside its border.
+    return content + "Q\n" + in + " " + in + " " + number(width - 2 * w) + " " + number(height - 2 * w) + " re W n\n";
+}
+
+std::string radioDot(QPDFObjectHandle colour, double width, double height)
+{
+    const std::string fill = colourOperators(colour, false);
+    if (fill.empty()) {
+        return {};
+    }
+    return "q " + fill + "\n" + circlePath(width / 2, height / 2, 0.2 * std::min(width, height), Arc::whole) + "f Q\n";
+}
+
+std::string linkBorder(QPDFObjectHandle link)
+{
+    try {
+        const std::optional<ShownBorder> border = shownBorder(link, ShownBorder());
+        QPDFObjectHandle rectangle = link.getKey("/Rect");
+        if (!border || !(border->width > 0) || !rectangle.isRectangle()) {
+            return {};
+        }
+        // An empty /C is no colour; three components an RGB one; any other
+        // colour black, as poppler draws it.
+        std::string colour = "0 0 0 RG";
+        if (QPDFObjectHandle components = link.getKey("/C"); components.isArray()) {
+            if (components.getArrayNItems() == 0) {
+                return {};
+            }
+            if (components.getArrayNItems() == 3) {
+                colour.clear();
+                for (QPDFObjectHandle component : components.aitems()) {
+                    const double value = component.isNumber() ? component.getNumericValue() : 0;
+                    colour += number(value >= 0 && value <= 1 ? value : 0) + " ";
+                }
+                colour += "RG";
+            }
+        }
+        const QPDFObjectHandle::Rectangle rect = rectangle.getArrayAsRectangle();
+        const std::string left = number(std::min(rect.llx, rect.urx));
+        const std::string right = number(std::max(rect.llx, rect.urx));
+        const std::string bottom = number(std::min(rect.lly, rect.ury));
+        const std::string top = number(std::max(rect.lly, rect.ury));
+        std::string path = left + " " + bottom + " m " + right + " " + bottom + " l";
+        if (border->style != ShownBorder::Style::underlined) {
+            path += " " + right + " " + top + " l " + left + " " + top + " l h";
+        }
+        return "q " + colour + " " + number(border->width) + " w " + dashOperator(*border) + path + " S Q\n";
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 QPDFObjectHandle madeTextFieldAppearance(QPDF& pdf, QPDFObjectHandle widget, const std::string& defaultAppearance,

@@ -37,11 +37,25 @@ std::string colourOperators(QPDFObjectHandle components, bool stroke);
 // or when the annotation cannot be read. Never throws.
 std::optional<PDFAnnotationAppearance> madeAnnotationAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation);
 
-// The frame poppler draws of a form field's widget for display: filled
-// with /MK's /BG, and bordered in /MK's /BC only when the widget has a /BS or
-// /Border of its own. `border` is set to the width of the border drawn (0
-// when none is).
+// The frame poppler draws of a form field's widget for display, nothing
+// without /MK: filled with /MK's /BG, and bordered in /MK's /BC (else /BG)
+// only when the widget has a /BS or /Border of its own, in its style (solid,
+// dashed, underlined, bevelled or inset; round about a radio button without
+// a caption), what follows being clipped to the inside of a square border.
+// `border` is set to the width of the border drawn (0 when none is).
 std::string fieldFrame(QPDFObjectHandle widget, double width, double height, double* border);
+
+// The dot poppler draws in a radio button that is on and has no caption:
+// a disc a fifth of the box's smaller side in radius, in the centre of a box
+// `width` by `height`, filled with `colour` (/MK's /BC). Empty without a
+// colour.
+std::string radioDot(QPDFObjectHandle colour, double width, double height);
+
+// The frame poppler draws about a link in page space: along its /Rect, in
+// the width and style of its /BS or /Border (one point, solid, when it has
+// neither), in its /C when that is RGB (black otherwise, nothing when /C is
+// empty). Empty when no frame shows. Never throws.
+std::string linkBorder(QPDFObjectHandle link);
 
 // The normal appearance poppler makes for display of a one-line text field
 // (`value` in `defaultAppearance`, its font taken from `resources`): its

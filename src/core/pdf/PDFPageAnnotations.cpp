@@ -42,8 +42,11 @@ std::string number(double value)
 }
 
 // The appearance a reader makes of a checkbox or radio button for display:
-// its background and border, and when it is on, its caption (a tick or a
-// dot by default) in ZapfDingbats, as large as the box allows and centred.
+// its background and border, and when it is on (a radio button only when
+// its field's value is that state too), its caption in ZapfDingbats, as
+// large as the box allows and centred: a tick by default, drawn only with a
+// default appearance to set it in; a radio button without a caption shows a
+// dot in its border colour instead, if it has one.
 void makeButtonAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation, QPDFFormFieldObjectHelper& field)
 {
     if (field.isPushbutton()) {
@@ -60,14 +63,23 @@ void makeButtonAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation, QPD
     std::string content = fieldFrame(widget, width, height, &border);
     QPDFObjectHandle characteristics = widget.getKey("/MK");
     const std::string state = annotation.getAppearanceState();
-    if (!state.empty() && state != "/Off") {
-        QPDFObjectHandle caption =
-            characteristics.isDictionary() ? characteristics.getKey("/CA") : QPDFObjectHandle::newNull();
+    bool on = !state.empty() && state != "/Off";
+    if (on && field.isRadioButton()) {
+        QPDFObjectHandle value = field.getValue();
+        on = value.isName() && value.getName() == state;
+    }
+    QPDFObjectHandle caption =
+        characteristics.isDictionary() ? characteristics.getKey("/CA") : QPDFObjectHandle::newNull();
+    const std::string defaultAppearance = field.getDefaultAppearance();
+    if (on && field.isRadioButton() && !caption.isString()) {
+        if (characteristics.isDictionary()) {
+            content += radioDot(characteristics.getKey("/BC"), width, height);
+        }
+    } else if (on && !defaultAppearance.empty()) {
         const std::string text = caption.isString() && !caption.getStringValue().empty() ? caption.getStringValue()
-                                 : field.isRadioButton()                                 ? std::string("l")
                                                                                          : std::string("3");
         // The default appearance's colour, without its font.
-        QString appearance = QString::fromStdString(field.getDefaultAppearance());
+        QString appearance = QString::fromStdString(defaultAppearance);
         double size = 0;
         const QRegularExpression font(QStringLiteral("/\\S+\\s+([-+.0-9]+)\\s+Tf"));
         if (const QRegularExpressionMatch match = font.match(appearance); match.hasMatch()) {
@@ -156,7 +168,22 @@ void makeFieldAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation, bool
         return;
     }
     if (!hasAppearance && field.getValue().isNull()) {
-        return;  // nothing to show
+        // No value to show: the frame alone, if any.
+        const QPDFObjectHandle::Rectangle rect = annotation.getRect();
+        const double width = std::abs(rect.urx - rect.llx);
+        const double height = std::abs(rect.ury - rect.lly);
+        double border = 0;
+        const std::string frame = fieldFrame(widget, width, height, &border);
+        if (frame.empty()) {
+            return;
+        }
+        QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, frame);
+        QPDFObjectHandle dict = stream.getDict();
+        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+        dict.replaceKey("/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, width, height)));
+        setNormalAppearance(widget, stream);
+        return;
     }
     constexpr int multiline = 1 << 12;
     constexpr int combed = 1 << 24;
@@ -185,12 +212,20 @@ void makeFieldAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation, bool
     field.generateAppearance(annotation);
     // The value is written into the appearance by a filter that applies
     // when its data is read, not when it is copied to another file: the
-    // appearance is given its final data here.
+    // appearance is given its final data here, over the field's frame when
+    // it had no appearance.
     QPDFObjectHandle appearance = annotation.getAppearanceStream("/N");
     if (appearance.isStream()) {
+        std::string frame;
+        if (!hasAppearance) {
+            const QPDFObjectHandle::Rectangle rect = annotation.getRect();
+            double border = 0;
+            frame = fieldFrame(widget, std::abs(rect.urx - rect.llx), std::abs(rect.ury - rect.lly), &border);
+        }
         const std::shared_ptr<Buffer> data = appearance.getStreamData(qpdf_dl_generalized);
-        appearance.replaceStreamData(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()),
-                                     QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        appearance.replaceStreamData(
+            frame + std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()),
+            QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     }
 }
 
@@ -254,7 +289,7 @@ QPDFObjectHandle formWithAnnotations(QPDF& pdf, QPDFPageObjectHelper& page, QPDF
                 continue;
             }
             const std::string subtype = annotation.getSubtype();
-            if (subtype == "/Link" || subtype == "/Popup") {
+            if (subtype == "/Popup") {
                 continue;
             }
             if (!findShownAppearance(dictionary)) {
@@ -292,15 +327,24 @@ QPDFObjectHandle formWithAnnotations(QPDF& pdf, QPDFPageObjectHelper& page, QPDF
                     dictionary.removeKey("/AS");
                 }
                 drawing = annotation.getPageContentForAppearance(name, 0, 0, an_hidden | an_no_view);
-                if (drawing.empty()) {
-                    continue;
-                }
                 appearance = annotation.getAppearanceStream("/N");
                 if (!appearance.isStream()) {
-                    continue;
+                    drawing.clear();
                 }
             }
-            objects.replaceKey(name, appearance);
+            // A link is left out, but not the frame poppler draws about it,
+            // over its appearance.
+            if (subtype == "/Link" && (annotation.getFlags() & (an_hidden | an_no_view)) == 0) {
+                if (const std::string border = linkBorder(dictionary); !border.empty()) {
+                    drawing += (drawing.empty() ? "" : "\n") + border;
+                }
+            }
+            if (drawing.empty()) {
+                continue;
+            }
+            if (appearance.isStream()) {
+                objects.replaceKey(name, appearance);
+            }
             QPDFObjectHandle layer = dictionary.getKey("/OC");
             if (layer.isDictionary()) {
                 const std::string layerName = "/ZelvaneAnnotationLayer" + std::to_string(drawn);

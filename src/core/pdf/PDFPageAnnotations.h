@@ -9,11 +9,12 @@ namespace zelvane {
 
 // The annotations a page shows on screen, drawn into its content: the
 // appearance streams (normal appearance, in the annotation's appearance
-// state) of every annotation but links and pop-ups that is neither hidden
-// nor kept from view, each at its place on the page and inside the optional
-// content it belongs to. Form fields without an appearance (or all of them
-// when their form asks for appearances to be made) get one made first, as
-// readers make it for display: text and choice fields from their value,
+// state) of every annotation but pop-ups that is neither hidden nor kept
+// from view, each at its place on the page and inside the optional content
+// it belongs to, and over a link the frame poppler draws about it. Form
+// fields without an appearance (or all of them when their form asks for
+// appearances to be made) get one made first, as poppler makes it for
+// display: their frame, text and choice fields with their value,
 // checkboxes and radio buttons from their state. Comments without one get
 // the one poppler makes for display (free text, notes, shapes, lines, ink
 // and text mark-ups). A single normal appearance is drawn whatever

@@ -802,3 +802,86 @@ TEST_F(PDFExportPageContentTest, MadeNotesWriteEveryCharacterOfTheirWords)
     }
     EXPECT_GT(blue, 100);
 }
+
+TEST_F(PDFExportPageContentTest, LinkFramesShowInTheExportAsPopplerDrawsThem)
+{
+    // A link without a border of its own (one point, black), one without a
+    // frame, one dashed in red and one hidden.
+    const QByteArray content = "0 0 1 rg 140 90 20 20 re f";
+    const QByteArray file = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Annots [5 0 R 6 0 R 7 0 R 8 0 R] >>",
+        stream("", content),
+        "<< /Type /Annot /Subtype /Link /Rect [20 130 140 170] /A << /S /URI /URI (http://127.0.0.1/) >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [160 130 280 170] /Border [0 0 0] /Dest [3 0 R /Fit] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [20 30 140 70] /BS << /W 2 /S /D /D [4 2] >> /C [1 0 0] "
+        "/Dest [3 0 R /Fit] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [160 30 280 70] /C [0 0 1] /F 2 /Dest [3 0 R /Fit] >>",
+    });
+    VectorDocument document = PDFCodec::importPDF(file, QStringLiteral("links"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    const QImage source = test::popplerDrawing(file);
+    const QImage exported = test::popplerDrawing(PDFCodec::exportPDF(document));
+    ASSERT_EQ(exported.size(), QSize(300, 200));
+    EXPECT_EQ(test::differingPixels(exported, source), 0);
+    // The frames the first and third links show, none about the others.
+    EXPECT_GT(inkedPixels(exported, QRect(18, 28, 124, 44)), 250);
+    EXPECT_GT(inkedPixels(exported, QRect(18, 128, 124, 44)), 250);
+    EXPECT_EQ(inkedPixels(exported, QRect(158, 28, 124, 44)), 0);
+    EXPECT_EQ(inkedPixels(exported, QRect(158, 128, 124, 44)), 0);
+}
+
+TEST_F(PDFExportPageContentTest, FieldsWithoutAppearancesExportAsPopplerDrawsThem)
+{
+    // Fields of a form that neither has appearances nor asks for them to be
+    // made: an empty text field bordered in /MK's /BC, an inset one, a
+    // ticked check box with no default appearance to set its tick in
+    // (poppler shows none) and a radio button whose field is set to
+    // another of its states.
+    const QByteArray fields = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R 7 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R 5 0 R 6 0 R 7 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [20 140 280 170] /F 4 /P 3 0 R "
+        "/BS << /W 1 /S /S >> /MK << /BC [0 0 0] >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (town) /Rect [20 90 280 120] /F 4 /P 3 0 R "
+        "/BS << /W 2 /S /I >> /MK << /BC [0 0 0] /BG [1 1 1] >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Yes /AS /Yes /Rect [20 20 60 60] /F 4 /P 3 0 R "
+        "/BS << /W 1 >> /MK << /BC [0 0 1] >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 32768 /T (size) /V /Small /AS /Large /Rect [100 20 140 60] "
+        "/F 4 /P 3 0 R /BS << /W 2 /S /D >> /MK << /BC [1 0 0] >> >>",
+    });
+    VectorDocument document = PDFCodec::importPDF(fields, QStringLiteral("fields"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    const QImage source = test::popplerDrawing(fields);
+    const QImage exported = test::popplerDrawing(PDFCodec::exportPDF(document));
+    ASSERT_EQ(exported.size(), QSize(300, 200));
+    EXPECT_EQ(test::differingPixels(exported, source), 0);
+    // Both text fields framed; the check box and the radio button show
+    // their frames and nothing inside.
+    EXPECT_GT(inkedPixels(exported, QRect(18, 28, 264, 34)), 500);
+    EXPECT_GT(inkedPixels(exported, QRect(18, 78, 264, 34)), 1000);
+    EXPECT_GT(inkedPixels(exported, QRect(18, 138, 44, 44)), 100);
+    EXPECT_EQ(inkedPixels(exported, QRect(25, 145, 30, 30)), 0);
+    EXPECT_GT(inkedPixels(exported, QRect(98, 138, 44, 44)), 50);
+    EXPECT_EQ(inkedPixels(exported, QRect(110, 150, 20, 20)), 0);
+
+    // A signature field whose appearance state is missing, in a form that
+    // asks for appearances to be made: poppler draws its frame.
+    const QByteArray signature = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /NeedAppearances true >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Sig /T (sig) /Rect [40 60 260 140] /F 4 /P 3 0 R /AS /Signed "
+        "/MK << /BC [0 0 1] /BG [1 1 0.6] >> /BS << /W 2 >> /AP << /N << /Other 5 0 R >> >> >>",
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 220 80]", "1 0 0 rg 10 10 200 60 re f"),
+    });
+    VectorDocument signed_ = PDFCodec::importPDF(signature, QStringLiteral("signature"), std::nullopt);
+    ASSERT_EQ(signed_.pages.size(), 1);
+    const QImage signatureSource = test::popplerDrawing(signature);
+    const QImage signatureExported = test::popplerDrawing(PDFCodec::exportPDF(signed_));
+    EXPECT_EQ(test::differingPixels(signatureExported, signatureSource), 0);
+    EXPECT_EQ(signatureExported.pixelColor(40, 100), QColor(0, 0, 255));
+    EXPECT_EQ(signatureExported.pixelColor(150, 100), QColor(255, 255, 153));
+}

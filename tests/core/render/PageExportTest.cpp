@@ -1,5 +1,6 @@
 #include "core/fonts/TestFonts.h"
 #include "core/support/PDFText.h"
+#include "core/support/PagePictures.h"
 #include "core/support/TestPDF.h"
 #include "CodecError.h"
 #include "operations/VectorOperations.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <QImage>
+#include <QPainter>
 
 #include <thread>
 
@@ -81,6 +83,49 @@ int countColor(const QImage& image, QColor color, const QRect& area, int toleran
         }
     }
     return count;
+}
+
+// A picture as it shows on white paper.
+QImage onWhite(const QImage& image)
+{
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, image);
+    return flat;
+}
+
+// A 200-point square page that paints a red square, 100 points a side in
+// its middle, with the blend mode `mode` in a transparency group of its own.
+QByteArray blendedInAGroup(const QByteArray& mode)
+{
+    const auto stream = [](const QByteArray& dictionary, const QByteArray& content) {
+        return "<< " + dictionary + " /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+               + "\nendstream";
+    };
+    return test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+        "/Resources << /XObject << /G 5 0 R >> >> >>",
+        stream("", "q /G Do Q"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >> "
+               "/Resources << /ExtGState << /B << /BM /" + mode + " >> >> >>",
+               "/B gs 1 0 0 rg 50 50 100 100 re f"),
+    });
+}
+
+// A 200-point square page of its own transparency group that paints a green
+// square, then a red one over it with the blend mode Difference.
+QByteArray blendedOnAGroupPage()
+{
+    const QByteArray content = "0 1 0 rg 20 20 80 80 re f /B gs 1 0 0 rg 50 50 100 100 re f";
+    return test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceRGB >> "
+        "/Contents 4 0 R /Resources << /ExtGState << /B << /BM /Difference >> >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    });
 }
 
 class PageExportTest : public test::FontTestBase {};
@@ -302,7 +347,7 @@ TEST_F(PageExportTest, TurnedAndDamagedBackdrops)
     const auto turned = PDFDocument::open(PDFCodec::exportPDF(document));
     ASSERT_TRUE(turned);
     EXPECT_EQ(turned->mediaBox(0), QRectF(0, 0, 100, 200));
-    const QImage image = turned->renderPage(0, 1);
+    const QImage image = onWhite(turned->renderPage(0, 1));
     EXPECT_GT(countColor(image, QColor(0, 0, 255), QRect(40, 40, 20, 20)), 390);
     EXPECT_GT(countColor(image, Qt::white, QRect(40, 140, 20, 20)), 390);
 
@@ -314,4 +359,36 @@ TEST_F(PageExportTest, TurnedAndDamagedBackdrops)
     const QImage yellow = exported->renderPage(0, 1);
     EXPECT_GT(countColor(yellow, QColor(255, 255, 0), QRect(5, 5, 20, 20)), 390);
     EXPECT_TRUE(PDFCodec::renderPagePNG(damaged, 1).has_value());
+}
+
+TEST_F(PageExportTest, BlendModesInAGroupCompositeAsThePageDrawnAlone)
+{
+    for (const QByteArray mode : {"Difference", "Exclusion", "Screen", "Multiply"}) {
+        const QByteArray source = blendedInAGroup(mode);
+        const QImage original = test::popplerDrawing(source);
+        ASSERT_EQ(original.pixelColor(100, 100), QColor(255, 0, 0)) << mode.constData();
+
+        // Poppler draws the exported page as it draws the page, and the
+        // page's PNG agrees.
+        VectorPage page = pageOver(source, 200, 200);
+        const QImage exported = test::popplerDrawing(PDFCodec::exportPDF(documentOf({page})));
+        EXPECT_EQ(test::differingPixels(exported, original), 0) << mode.constData();
+        EXPECT_EQ(exported.pixelColor(100, 100), QColor(255, 0, 0)) << mode.constData();
+        const QImage png = onWhite(QImage::fromData(*PDFCodec::renderPagePNG(page, 1), "PNG"));
+        EXPECT_EQ(test::differingPixels(png, original), 0) << mode.constData();
+
+        // On a coloured page, the square is painted over the colour as the
+        // page draws it alone, in the PDF as in the PNG.
+        page.backgroundColorHex = QStringLiteral("#FFFF00");
+        const QImage coloured = test::popplerDrawing(PDFCodec::exportPDF(documentOf({page})));
+        const QImage colouredPNG = onWhite(QImage::fromData(*PDFCodec::renderPagePNG(page, 1), "PNG"));
+        EXPECT_EQ(countColor(coloured, QColor(255, 0, 0), QRect(60, 60, 80, 80)), 80 * 80) << mode.constData();
+        EXPECT_EQ(countColor(coloured, QColor(255, 255, 0), QRect(5, 5, 30, 30)), 30 * 30) << mode.constData();
+        EXPECT_EQ(test::differingPixels(coloured, colouredPNG), 0) << mode.constData();
+    }
+
+    // A page that is a group of its own draws as it does alone.
+    const QByteArray groupPage = blendedOnAGroupPage();
+    const QByteArray exported = PDFCodec::exportPDF(documentOf({pageOver(groupPage, 200, 200)}));
+    EXPECT_EQ(test::differingPixels(test::popplerDrawing(exported, 50), test::popplerDrawing(groupPage, 50)), 0);
 }

@@ -1,14 +1,18 @@
 #pragma once
 
-// A page as the export renderer draws it and how strongly two pictures of a
-// page differ, for the tests that compare edited PDF text with the print.
+// A page as the export renderer draws it, as poppler draws a PDF's page,
+// and how strongly two pictures of a page differ, for the tests that compare
+// edited PDF text with the print and exported pages with their originals.
 
+#include "core/support/ProgramOutput.h"
 #include "model/VectorPage.h"
 #include "render/PageRenderer.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
+#include <QTemporaryDir>
 #include <cstdlib>
 
 namespace zelvane::testing {
@@ -38,6 +42,45 @@ inline double strongShare(const QImage& a, const QImage& b, const QRectF& area, 
         }
     }
     return double(strong) / double(pixels.width() * pixels.height());
+}
+
+// Poppler's own drawing of the first page of `pdf` (pdftoppm, as a reader
+// of the file sees it) at `dpi`, on white; a null image when it cannot be
+// made.
+inline QImage popplerDrawing(const QByteArray& pdf, int dpi = 72)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(pdf);
+    file.close();
+    const QByteArray png = programOutput(QStringLiteral("pdftoppm"),
+                                         {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                          QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                          QStringLiteral("-png"), QStringLiteral("-singlefile"), path},
+                                         60000);
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+// How many pixels of two pictures differ in a channel by more than a
+// quarter of its range (every pixel when their sizes differ).
+inline int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return std::max(a.width() * a.height(), b.width() * b.height());
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 64 || std::abs(qGreen(p) - qGreen(q)) > 64
+                || std::abs(qBlue(p) - qBlue(q)) > 64)
+                ++differing;
+        }
+    }
+    return differing;
 }
 
 }  // namespace zelvane::testing
