@@ -700,6 +700,10 @@ struct OwnSlant {
 
 constexpr qsizetype kSteppingWords = 3;
 
+// The most glyphs of a piece the reader may leave apart from the other
+// pieces of a line set at a slant.
+constexpr qsizetype kShortPiece = 3;
+
 OwnSlant ownSlant(const QList<LineGlyph>& glyphs, int quarter, const PageRuns& runs, const FontExtents& extents)
 {
     OwnSlant own;
@@ -873,6 +877,9 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
     const auto across = [](const QRectF& rect, int quarter) {
         return quarter % 180 == 0 ? rect.height() : rect.width();
     };
+    const auto lengthAlong = [](const QRectF& rect, int quarter) {
+        return quarter % 180 == 0 ? rect.width() : rect.height();
+    };
     // The nearest piece each piece goes on with, each way it may run.
     QList<std::array<std::pair<qsizetype, double>, 4>> nearest(lines.size());
     for (auto& ways : nearest) {
@@ -907,28 +914,51 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
                     }
                     const QPointF step = ends[b].first.center() - from;
                     // The way the pieces run: as either line advances, or
-                    // the quarter nearest to the step between them.
+                    // either quarter next to the step between them (a step
+                    // near 45 degrees is tried both ways).
                     const double degrees = std::atan2(step.y(), step.x()) * 180 / M_PI;
-                    const int quarter = ends[a].angle   ? *ends[a].angle
-                                        : ends[b].angle ? *ends[b].angle
-                                                        : (int(std::lround(degrees / 90)) % 4 + 4) % 4 * 90;
-                    if (ends[b].angle && *ends[b].angle != quarter) {
+                    std::array<int, 2> quarters{};
+                    qsizetype tries = 1;
+                    if (ends[a].angle || ends[b].angle) {
+                        quarters[0] = ends[a].angle ? *ends[a].angle : *ends[b].angle;
+                        if (ends[b].angle && *ends[b].angle != quarters[0]) {
+                            continue;
+                        }
+                    } else {
+                        quarters[0] = (int(std::floor(degrees / 90)) % 4 + 4) % 4 * 90;
+                        quarters[1] = (quarters[0] + 90) % 360;
+                        tries = 2;
+                    }
+                    // Pieces of one line are printed in one font at one
+                    // size (a smaller index beside a letter is not).
+                    const qsizetype runA = glyphsOf[a].isEmpty() ? -1 : glyphsOf[a].back().run;
+                    const qsizetype runB = glyphsOf[b].isEmpty() ? -1 : glyphsOf[b].front().run;
+                    const bool fontsKnown = runA >= 0 && runB >= 0;
+                    if (fontsKnown && !runs.sameFont(runA, runB)) {
                         continue;
                     }
-                    const double radians = quarter * M_PI / 180;
-                    const QPointF way(std::cos(radians), std::sin(radians));
-                    const double along = QPointF::dotProduct(step, way);
-                    const double side = step.x() * way.y() - step.y() * way.x();
-                    const double ha = across(ends[a].last, quarter);
-                    const double hb = across(ends[b].first, quarter);
-                    const double h = std::max(ha, hb);
-                    if (!(h > 0) || along <= 0 || along > 1.5 * h || std::abs(side) < 0.1 * h
-                        || std::abs(side) > 0.9 * h || std::abs(ha - hb) > 0.3 * h) {
-                        continue;
-                    }
-                    std::pair<qsizetype, double>& near = nearest[a][size_t(quarter / 90)];
-                    if (near.first < 0 || along < near.second) {
-                        near = {b, along};
+                    for (qsizetype t = 0; t < tries; ++t) {
+                        const int quarter = quarters[size_t(t)];
+                        const double radians = quarter * M_PI / 180;
+                        const QPointF way(std::cos(radians), std::sin(radians));
+                        const double along = QPointF::dotProduct(step, way);
+                        const double side = step.x() * way.y() - step.y() * way.x();
+                        const double ha = across(ends[a].last, quarter);
+                        const double hb = across(ends[b].first, quarter);
+                        const double h = std::max(ha, hb);
+                        // The glyphs meet, or lie a word space apart at most
+                        // (pieces of a formula stacked apart do not).
+                        const double gap = along - (lengthAlong(ends[a].last, quarter)
+                                                    + lengthAlong(ends[b].first, quarter)) / 2;
+                        if (!(h > 0) || along <= 0 || along > 1.5 * h || std::abs(side) < 0.1 * h
+                            || std::abs(side) > 0.9 * h || gap > 0.6 * h
+                            || (!fontsKnown && std::abs(ha - hb) > 0.3 * h)) {
+                            continue;
+                        }
+                        std::pair<qsizetype, double>& near = nearest[a][size_t(quarter / 90)];
+                        if (near.first < 0 || along < near.second) {
+                            near = {b, along};
+                        }
                     }
                 }
             }
@@ -953,6 +983,16 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
     // way well off the quarter, three pieces or more or one of them itself
     // set at a slant, and its words do not stand upright (labels set
     // upright on a rising row).
+    // The lines found set at a slant: the way through their pieces.
+    struct Staircase {
+        QPointF mean;
+        QPointF way;
+        double least = 0;
+        double most = 0;
+        double height = 0;
+        qsizetype run = -1;
+    };
+    QList<Staircase> found;
     for (const QList<qsizetype>& pieces : staircases) {
         if (pieces.size() < 2) {
             continue;
@@ -999,6 +1039,29 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
         }
         for (const qsizetype n : pieces) {
             slanted[n] = true;
+        }
+        found.append({mean, way, least, most, height, glyphsOf[pieces.front()].isEmpty() ? -1 : glyphsOf[pieces.front()].front().run});
+    }
+    // A short piece left between or beyond the pieces of a line found set
+    // at a slant, in its font, its glyphs along that line, is one of them
+    // too (the reader may join letters of two words into one piece and
+    // leave the letter between them on its own).
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        if (slanted[n] || !ends[n].laidOut || glyphsOf[n].isEmpty() || glyphsOf[n].size() > kShortPiece) {
+            continue;
+        }
+        for (const Staircase& line : found) {
+            const bool along = std::all_of(glyphsOf[n].begin(), glyphsOf[n].end(), [&](const LineGlyph& glyph) {
+                const QPointF d = glyph.box.center() - line.mean;
+                const double at = QPointF::dotProduct(d, line.way);
+                return std::abs(d.x() * line.way.y() - d.y() * line.way.x()) <= 0.75 * line.height
+                       && at >= line.least - 1.5 * line.height && at <= line.most + 1.5 * line.height
+                       && (glyph.run < 0 || line.run < 0 || runs.sameFont(glyph.run, line.run));
+            });
+            if (along) {
+                slanted[n] = true;
+                break;
+            }
         }
     }
     return slanted;
