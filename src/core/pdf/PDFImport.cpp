@@ -362,8 +362,8 @@ void leaveUnmeasuredPastTheDrawing(MeasuredPage& page, const std::optional<std::
                 glyphs |= rect.translated(0, shift);
             }
         }
-        const QRect pixels =
-            QTransform::fromScale(PDFPageBitmapAnalyzer::kScale, PDFPageBitmapAnalyzer::kScale).mapRect(glyphs).toAlignedRect();
+        constexpr double kScale = PDFPageBitmapAnalyzer::kScale;
+        const QRect pixels = QTransform::fromScale(kScale, kScale).mapRect(glyphs).toAlignedRect();
         if (!drawn || glyphs.isEmpty() || !drawingReached(*drawn, pixels)) {
             line.metrics.reset();
         }

@@ -793,8 +793,8 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
     };
     QList<Ends> ends(lines.size());
     const PageRuns runs(text);
-    // The glyphs of lines off the quarter at their ends, and what each
-    // line's own glyphs tell, once looked at.
+    // The glyphs of every line, and what each line's own glyphs tell, once
+    // looked at.
     QList<QList<LineGlyph>> glyphsOf(lines.size());
     QList<std::optional<OwnSlant>> own(lines.size());
     FontExtents extents;
@@ -1040,7 +1040,8 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
         for (const qsizetype n : pieces) {
             slanted[n] = true;
         }
-        found.append({mean, way, least, most, height, glyphsOf[pieces.front()].isEmpty() ? -1 : glyphsOf[pieces.front()].front().run});
+        const QList<LineGlyph>& firstGlyphs = glyphsOf[pieces.front()];
+        found.append({mean, way, least, most, height, firstGlyphs.isEmpty() ? -1 : firstGlyphs.front().run});
     }
     // A short piece left between or beyond the pieces of a line found set
     // at a slant, in its font, its glyphs along that line, is one of them

@@ -70,9 +70,11 @@ bool advancesOffTheQuarter(const PDFPageText& text, const TextRange& range);
 // For each of `lines` (ranges of `text`), whether it is set at a slant off
 // the quarter turns: it advances so itself, or it is one of the pieces the
 // reader cuts such a line into, each on a row of its own, that follow each
-// other as a staircase (each starting a letter or a word space after the
-// one before ends, a part of its height across, the same way), unless most
-// of the staircase's words of several glyphs stand upright.
+// other as a staircase (each starting where the one before ends or a word
+// space on, a part of its height across, in the same font at the same
+// size, linked either way), the pieces lying along one way off the quarter
+// and most of their words of several glyphs not standing upright; short
+// pieces left amid or beyond such a line, along it, go with it.
 // With `angles`, the advanceAngle of each line is given there too.
 QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& lines,
                                QList<std::optional<int>>* angles = nullptr);
