@@ -737,6 +737,7 @@ struct PDFDocument::Private {
     int drawingBoundMs = 0;
     std::int64_t drawingBoundOperations = 0;
     int drawingsCutShort = 0;
+    std::int64_t drawnBeforeLastCut = 0;
 
     // The page whose text was read last, with poppler's text of it still
     // attached: drawing that page next does not gather its text again
@@ -752,7 +753,8 @@ struct PDFDocument::Private {
     {
         if (!reading || (drawingBoundMs <= 0 && drawingBoundOperations <= 0))
             return std::nullopt;
-        return PDFDrawingBound{reading.get(), drawingBoundMs, drawingBoundOperations, &drawingsCutShort};
+        return PDFDrawingBound{reading.get(), drawingBoundMs, drawingBoundOperations, &drawingsCutShort,
+                               &drawnBeforeLastCut};
     }
 
     // After a drawing given up at its bound, the file is read through a
@@ -1335,7 +1337,7 @@ bool drawable(const QRectF& box, const QSize& pixelSize, const QRect& part)
 // all, and could not cut that operation anyway.
 bool drawPage(PopplerPage* page, const QRectF& media, const QRectF& box, const QSize& pixelSize, const QRect& part,
               QImage& image, std::mutex* turn, PDFCancel* reading, const std::optional<PDFDrawingBound>& bound,
-              bool mayDrawLong)
+              bool mayDrawLong, std::vector<PDFDrawnOperation>* operations = nullptr)
 {
     // Poppler writes straight into the image's pixels: cairo's ARGB32 and
     // Qt's ARGB32_Premultiplied are the same premultiplied native-endian
@@ -1354,8 +1356,8 @@ bool drawPage(PopplerPage* page, const QRectF& media, const QRectF& box, const Q
         return false;
     }
     std::optional<PDFDrawingStop> stop;
-    if (reading && ((bound && bound->operations > 0) || mayDrawLong))
-        stop.emplace(surface, *reading, bound ? bound->operations : 0);
+    if (reading && ((bound && bound->operations > 0) || mayDrawLong || operations))
+        stop.emplace(surface, *reading, bound ? bound->operations : 0, operations);
     cairo_t* cr = cairo_create(stop ? stop->surface() : surface);
 
     // Poppler's origin is the media box's top left corner with y down; a
@@ -1381,8 +1383,11 @@ bool drawPage(PopplerPage* page, const QRectF& media, const QRectF& box, const Q
         poppler_page_render(page, cr);
         ++g_pageDrawings;
         const bool timedOut = deadline && deadline->end();
-        if (bound && (timedOut || (stop && stop->operationsPassed())))
+        if (bound && (timedOut || (stop && stop->operationsPassed()))) {
             ++*bound->cutShort;
+            if (bound->drawnBeforeCut)
+                *bound->drawnBeforeCut = stop && stop->stopped() ? stop->operationsDrawn() : 0;
+        }
     }
     // A stopped drawing leaves the context in error, with what it drew drawn.
     const bool drawn = (stop && stop->stopped()) || cairo_status(cr) == CAIRO_STATUS_SUCCESS;
@@ -1454,6 +1459,39 @@ bool PDFDocument::renderBoxReadingText(int pageIndex, const QRectF& box, const Q
         PageTextStore::shared().keep(d->source, pageIndex, text);
     d->readAfreshIfCutShort();
     return true;
+}
+
+std::int64_t PDFDocument::operationsBeforeLastCut() const
+{
+    return d->drawnBeforeLastCut;
+}
+
+std::optional<std::vector<PDFDrawnOperation>> PDFDocument::operationsDrawn(int pageIndex, const QRectF& box,
+                                                                            const QSize& pixelSize,
+                                                                            const QRect& part,
+                                                                            std::int64_t operations) const
+{
+    const PageGeometry* geometry = d->page(pageIndex);
+    if (!geometry || !drawable(box, pixelSize, part) || operations <= 0 || !d->reading || d->givenUp())
+        return std::nullopt;
+    PopplerPage* page = d->pageToDraw(pageIndex);
+    if (!page)
+        return std::nullopt;
+    // Stopped where the drawing given up stopped, or earlier at the time
+    // bound; not counted as a drawing given up.
+    int cutShort = 0;
+    const PDFDrawingBound bound{d->reading.get(), d->drawingBoundMs, operations, &cutShort, nullptr};
+    std::vector<PDFDrawnOperation> drawn;
+    QImage image;
+    const bool ok = drawPage(page, geometry->mediaBox, box, pixelSize, part, image, d->drawingTurn.get(),
+                             d->reading.get(), bound, geometry->mayDrawLong, &drawn);
+    g_object_unref(page);
+    d->readAfreshIfCutShort();
+    if (!ok)
+        return std::nullopt;
+    for (PDFDrawnOperation& operation : drawn)
+        operation.pixels.translate(part.topLeft());
+    return drawn;
 }
 
 void PDFDocument::forgetKeptPage() const

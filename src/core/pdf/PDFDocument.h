@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pdf/PDFDrawingStop.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QList>
@@ -10,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 // Poppler's page, as its glib interface names it.
 struct _PopplerPage;
@@ -114,6 +118,17 @@ public:
     void boundDrawings(int milliseconds, std::int64_t operations = 0);
     // How many drawings of this document were given up so.
     int drawingsCutShort() const;
+    // How many drawing operations the last drawing given up drew before it
+    // stopped; 0 when that is not known (it stopped at a read of the file).
+    std::int64_t operationsBeforeLastCut() const;
+    // Draws what renderBoxInto(…, part, …) draws, as far as its first
+    // `operations` drawing operations (or the time bound, when sooner), and
+    // gives the pixels of `pixelSize` each of them reached, in order: where
+    // a drawing given up after those operations had drawn. Nothing when the
+    // page cannot be drawn.
+    std::optional<std::vector<PDFDrawnOperation>> operationsDrawn(int pageIndex, const QRectF& box,
+                                                                  const QSize& pixelSize, const QRect& part,
+                                                                  std::int64_t operations) const;
     // How many times poppler has drawn a page or part of one for the
     // renderBox… calls of any document in this process: the costly part of
     // opening a scan.

@@ -13,12 +13,14 @@ class PDFCancel;
 
 // What a bounded drawing runs under: `reading` is set once it has run for
 // `milliseconds` or drawn `operations` (each 0 for no such bound), and
-// `cutShort` counts the drawings so given up.
+// `cutShort` counts the drawings so given up; `drawnBeforeCut`, when given,
+// is set to how many operations the last of them drew (0 when not counted).
 struct PDFDrawingBound {
     PDFCancel* reading = nullptr;
     int milliseconds = 0;
     std::int64_t operations = 0;
     int* cutShort = nullptr;
+    std::int64_t* drawnBeforeCut = nullptr;
 };
 
 // How long a page drawn for the import or an export may be drawn before it

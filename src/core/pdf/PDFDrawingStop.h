@@ -1,12 +1,23 @@
 #pragma once
 
+#include <QRect>
+
 #include <cstdint>
+#include <vector>
 
 struct _cairo_surface;
 
 namespace zelvane {
 
 class PDFCancel;
+
+// One drawing operation that reached the target: the pixels it may have
+// changed (its ink's extent, clip applied), and whether it was a string of
+// glyphs.
+struct PDFDrawnOperation {
+    QRect pixels;
+    bool glyphs = false;
+};
 
 // Stops a drawing onto a cairo surface between two of its drawing
 // operations. Poppler draws onto surface() instead of the target: an
@@ -24,9 +35,15 @@ class PDFCancel;
 // What a single operation draws is not cut (a stroke of many segments runs
 // its course), nor what a transparency group, soft mask or pattern tile
 // draws onto a surface of its own before it reaches the target.
+//
+// With `drawn`, every operation that reaches the target is also recorded on
+// its own, and what it reached appended there, in order: a drawing made
+// again to learn where the operations of one given up went (each costs a
+// recording besides its drawing).
 class PDFDrawingStop {
 public:
-    PDFDrawingStop(_cairo_surface* target, PDFCancel& reading, std::int64_t operations = 0);
+    PDFDrawingStop(_cairo_surface* target, PDFCancel& reading, std::int64_t operations = 0,
+                   std::vector<PDFDrawnOperation>* drawn = nullptr);
     ~PDFDrawingStop();
     PDFDrawingStop(const PDFDrawingStop&) = delete;
     PDFDrawingStop& operator=(const PDFDrawingStop&) = delete;
@@ -42,9 +59,18 @@ public:
 
 private:
     static void afterOperation(_cairo_surface* observer, _cairo_surface* target, void* stop);
+    static void afterGlyphs(_cairo_surface* observer, _cairo_surface* target, void* stop);
+    void operationDrawn(bool glyphs);
+    // The operation just drawn into m_recording, appended to m_record; the
+    // next one is recorded afresh.
+    void recordOperation(bool glyphs);
 
     _cairo_surface* const m_target;
     _cairo_surface* m_observer = nullptr;
+    // With a record: the target and m_recording, both drawn on.
+    _cairo_surface* m_tee = nullptr;
+    _cairo_surface* m_recording = nullptr;
+    std::vector<PDFDrawnOperation>* const m_record;
     PDFCancel& m_reading;
     const std::int64_t m_operations;
     std::int64_t m_drawn = 0;

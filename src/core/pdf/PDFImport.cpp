@@ -15,6 +15,7 @@
 #include "pdf/ScannedTextLine.h"
 
 #include <QThread>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -311,33 +312,60 @@ bool scanned(const PDFPageText& text)
            && std::all_of(text.runs.begin(), text.runs.end(), [](const PDFTextRun& run) { return run.invisible; });
 }
 
-// How far apart, in any of red, green and blue, the ink measured on a line's
-// print and the colour its text is printed in may lie and still be the same
-// ink: edges blend with the paper, and near-black ink is written #111317.
-constexpr int kSameInk = 40;
-
-// The lines of a page measured on a picture whose drawing was given up. A
-// line the drawing never reached shows what lay under it, not its own ink:
-// where the ink measured is not the colour the line's text is printed in,
-// the line takes its text's colour. A scan's invisible text layer keeps
-// what its picture shows.
-void takeTextColoursPastTheDrawing(MeasuredPage& page)
+// Whether a drawing's operations reached the line whose glyphs cover
+// `glyphs` (bitmap pixels): a string of glyphs drawn across them within
+// the line's row, or an operation that drew only within the line (text
+// filled through a pattern, painted through the clip of its glyphs). Fills
+// reaching beyond the line (what lies under it) do not count.
+bool drawingReached(const std::vector<PDFDrawnOperation>& operations, const QRect& glyphs)
 {
+    const int margin = std::max(4, std::min(glyphs.width(), glyphs.height()) / 2);
+    const QRect row = glyphs.adjusted(-margin, -margin, margin, margin);
+    for (const PDFDrawnOperation& operation : operations) {
+        const QRect& pixels = operation.pixels;
+        if (pixels.isEmpty() || !pixels.intersects(glyphs)) {
+            continue;
+        }
+        if (row.contains(pixels)) {
+            return true;
+        }
+        // A string running on into another column, along the line's row.
+        const bool alongRow = pixels.top() >= row.top() && pixels.bottom() <= row.bottom();
+        const bool alongColumn = pixels.left() >= row.left() && pixels.right() <= row.right();
+        if (operation.glyphs && (alongRow || alongColumn)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The lines of a page measured on a picture whose drawing was given up
+// after `drawn` operations (nothing when where they went is not known). A
+// line the drawing never reached shows what lay under it, not its own
+// print: nothing is measured on it, so its colour, weight and size come
+// from its text. A line it reached keeps what was measured on it, however
+// its print differs from its text's colour (drawn translucent or through a
+// pattern). A scan's invisible text layer keeps what its picture shows.
+void leaveUnmeasuredPastTheDrawing(MeasuredPage& page, const std::optional<std::vector<PDFDrawnOperation>>& drawn)
+{
+    const double shift = page.height - page.textBox.height();
     for (MeasuredTextLine& line : page.lines) {
-        if (!line.metrics || !line.metrics->inkHex
-            || printedInvisibly(page.text, line.range.location, line.range.length)) {
+        if (!line.metrics || printedInvisibly(page.text, line.range.location, line.range.length)) {
             continue;
         }
-        const std::optional<QColor> own = printedTextColor(page.text, line.range.location, line.range.length);
-        const QColor measured(*line.metrics->inkHex);
-        if (!own || !measured.isValid()) {
-            continue;
+        QRectF glyphs;
+        const qsizetype end = std::min(line.range.location + line.range.length, page.text.characterRects.size());
+        for (qsizetype i = std::max<qsizetype>(line.range.location, 0); i < end; ++i) {
+            const QRectF& rect = page.text.characterRects[i];
+            if (!rect.isNull() && std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
+                && std::isfinite(rect.height())) {
+                glyphs |= rect.translated(0, shift);
+            }
         }
-        const QColor text = own->toRgb();
-        const int apart = std::max({std::abs(text.red() - measured.red()), std::abs(text.green() - measured.green()),
-                                    std::abs(text.blue() - measured.blue())});
-        if (apart > kSameInk) {
-            line.metrics->inkHex.reset();
+        constexpr double kScale = PDFPageBitmapAnalyzer::kScale;
+        const QRect pixels = QTransform::fromScale(kScale, kScale).mapRect(glyphs).toAlignedRect();
+        if (!drawn || glyphs.isEmpty() || !drawingReached(*drawn, pixels)) {
+            line.metrics.reset();
         }
     }
 }
@@ -367,8 +395,11 @@ MeasuredPage measureDrawnPage(const PDFDocument& pdf, int index, PageBitmaps& bi
     QImage raster;
     QRect drawnArea;
     bool drawn = false;
-    // The drawing of the picture the lines are measured on was given up.
+    // The drawing of the picture the lines are measured on was given up,
+    // after so many operations, drawing those pixels of the unturned page.
     bool pictureCutShort = false;
+    std::int64_t pictureOperations = 0;
+    QRect picturePart;
     const QRect guessed = size ? drawingBeforeText(guess, *size, afterScan) : QRect();
     if (page.rotation == 0 && size && !drawing.missed) {
         drawnArea = guessed;
@@ -381,6 +412,8 @@ MeasuredPage measureDrawnPage(const PDFDocument& pdf, int index, PageBitmaps& bi
         drawn = PDFPageBitmapAnalyzer::drawReadingText(pdf, index, page.width, page.height, raster, drawnArea,
                                                        page.text);
         pictureCutShort = pdf.drawingsCutShort() != cutBefore;
+        pictureOperations = pdf.operationsBeforeLastCut();
+        picturePart = drawnArea;
     } else {
         page.text = pdf.pageText(index);
     }
@@ -446,10 +479,18 @@ MeasuredPage measureDrawnPage(const PDFDocument& pdf, int index, PageBitmaps& bi
                        ? PDFPageBitmapAnalyzer::create(pdf, index, page.width, page.height, raster, area)
                        : PDFPageBitmapAnalyzer::create(pdf, index, page.width, page.height, raster, page.rotation);
         pictureCutShort = pdf.drawingsCutShort() != cutBefore;
+        pictureOperations = pdf.operationsBeforeLastCut();
+        picturePart = area;
     }
     page.lines = measureTextLines(page.text, page.textBox, page.height, analyzer ? &*analyzer : nullptr, parallel);
     if (analyzer && pictureCutShort) {
-        takeTextColoursPastTheDrawing(page);
+        // Where the given-up drawing went, drawn again as far as it went.
+        std::optional<std::vector<PDFDrawnOperation>> reached;
+        if (pictureOperations > 0) {
+            reached = PDFPageBitmapAnalyzer::operationsDrawn(pdf, index, page.width, page.height, picturePart,
+                                                             page.rotation, pictureOperations);
+        }
+        leaveUnmeasuredPastTheDrawing(page, reached);
     }
     return page;
 }

@@ -210,6 +210,36 @@ std::optional<PDFPageBitmapAnalyzer> PDFPageBitmapAnalyzer::overDrawn(const QIma
     return PDFPageBitmapAnalyzer(pixels, part.topLeft(), *size);
 }
 
+std::optional<std::vector<PDFDrawnOperation>> PDFPageBitmapAnalyzer::operationsDrawn(
+    const PDFDocument& document, int pageIndex, double pageWidth, double pageHeight, const QRect& area,
+    int rotation, std::int64_t operations)
+{
+    const bool sideways = rotation % 180 != 0;
+    const std::optional<QSize> size =
+        sideways ? pixelSize(pageHeight, pageWidth) : pixelSize(pageWidth, pageHeight);
+    const std::optional<QRectF> box = drawnBox(document, pageIndex);
+    if (!size || !box) {
+        return std::nullopt;
+    }
+    // A turned page is drawn whole, unturned.
+    const QRect whole(QPoint(0, 0), *size);
+    const QRect part = rotation % 360 == 0 ? area.intersected(whole) : whole;
+    if (part.isEmpty()) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<PDFDrawnOperation>> drawn =
+        document.operationsDrawn(pageIndex, *box, *size, part, operations);
+    if (drawn && rotation % 360 != 0) {
+        const QTransform turn = QImage::trueMatrix(QTransform().rotate(rotation), size->width(), size->height());
+        for (PDFDrawnOperation& operation : *drawn) {
+            if (!operation.pixels.isEmpty()) {
+                operation.pixels = turn.mapRect(QRectF(operation.pixels)).toAlignedRect();
+            }
+        }
+    }
+    return drawn;
+}
+
 std::optional<QSize> PDFPageBitmapAnalyzer::pixelSize(double pageWidth, double pageHeight)
 {
     const double w = std::round(pageWidth * kScale);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "pdf/PDFDrawingStop.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace zelvane {
 
@@ -59,6 +63,15 @@ public:
     // `area` are not all among them.
     static std::optional<PDFPageBitmapAnalyzer> overDrawn(const QImage& drawn, const QPoint& drawnAt,
                                                           double pageWidth, double pageHeight, const QRect& area);
+    // Where the first `operations` drawing operations of the page's drawing
+    // for create(…, area) (an unturned page) or create(…, rotation) went,
+    // in the bitmap's pixels (as shown, turned), drawn again as far as
+    // them: what a drawing of it given up after them had drawn. Nothing
+    // when the page cannot be drawn again.
+    static std::optional<std::vector<PDFDrawnOperation>> operationsDrawn(const PDFDocument& document,
+                                                                         int pageIndex, double pageWidth,
+                                                                         double pageHeight, const QRect& area,
+                                                                         int rotation, std::int64_t operations);
     // Over an already rendered page (any format; transparency shows white).
     // Premultiplied ARGB32 and RGB32 images are read in place, not copied.
     explicit PDFPageBitmapAnalyzer(const QImage& pageAtTwiceItsSize);

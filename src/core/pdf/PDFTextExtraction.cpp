@@ -569,6 +569,7 @@ namespace {
 // slightly skewed scan or page, drawn well enough at the quarter.
 constexpr double kSlantDegrees = 3;
 
+
 // Whether glyphs whose centres run `whole` from the first to the last, the
 // tallest `height` across, run far enough and off the quarter enough to be
 // set at a slant.
@@ -579,39 +580,200 @@ bool runsOffTheQuarter(const QPointF& whole, double height)
 
 }  // namespace
 
-bool advancesOffTheQuarter(const PDFPageText& text, const TextRange& range)
-{
-    QList<QPointF> centres;
-    double height = 0;
-    forEachGlyphBox(text, range, [&](const QRectF& rect) {
-        if (std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
-            && std::isfinite(rect.height())) {
-            centres.append(rect.center());
-            height = std::max(height, std::min(rect.width(), rect.height()));
+namespace {
+
+// The runs of a page's text, looked up by place.
+class PageRuns {
+public:
+    explicit PageRuns(const PDFPageText& text) : m_runs(text.runs) {}
+
+    // The run holding `place`, or -1.
+    qsizetype runAt(qsizetype place) const
+    {
+        // Runs follow the text: the first ending after `place` holds it
+        // when it starts no later.
+        const auto found = std::upper_bound(m_runs.begin(), m_runs.end(), place,
+                                            [](qsizetype at, const PDFTextRun& run) { return at < run.end; });
+        if (found == m_runs.end() || found->start > place) {
+            return -1;
         }
-    });
-    if (centres.size() < 2) {
-        return false;
+        return found - m_runs.begin();
     }
-    const QPointF whole = centres.back() - centres.front();
-    if (!runsOffTheQuarter(whole, height)) {
-        return false;
+
+    // Whether two runs print in one font at one size.
+    bool sameFont(qsizetype a, qsizetype b) const
+    {
+        if (a < 0 || b < 0) {
+            return a == b;
+        }
+        const PDFTextRun& ra = m_runs[a];
+        const PDFTextRun& rb = m_runs[b];
+        return ra.fontName == rb.fontName
+               && std::abs(ra.fontSize - rb.fontSize) <= 0.02 * std::max(ra.fontSize, rb.fontSize);
     }
-    const double slant = offQuarter(whole);
-    qsizetype steps = 0;
-    qsizetype leaning = 0;
-    for (qsizetype i = 1; i < centres.size(); ++i) {
-        const QPointF step = centres[i] - centres[i - 1];
-        if (std::hypot(step.x(), step.y()) <= 0.05) {
+
+    QString fontName(qsizetype run) const { return run < 0 ? QString() : m_runs[run].fontName; }
+    double fontSize(qsizetype run) const { return run < 0 ? 0 : m_runs[run].fontSize; }
+
+private:
+    const QList<PDFTextRun>& m_runs;
+};
+
+// A laid-out glyph of a line and the run it is printed in.
+struct LineGlyph {
+    QRectF box;
+    qsizetype run = -1;
+};
+
+QList<LineGlyph> lineGlyphs(const PDFPageText& text, const TextRange& range, const PageRuns& runs)
+{
+    QList<LineGlyph> glyphs;
+    const qsizetype end = std::min(range.end(), text.characterRects.size());
+    for (qsizetype i = std::max<qsizetype>(range.location, 0); i < end; ++i) {
+        const QRectF& rect = text.characterRects[i];
+        if (rect.isNull() || text.text[i].isSpace() || !std::isfinite(rect.x()) || !std::isfinite(rect.y())
+            || !std::isfinite(rect.width()) || !std::isfinite(rect.height())) {
             continue;
         }
-        ++steps;
-        const double off = offQuarter(step);
-        if ((off > 0) == (slant > 0) && std::abs(off) >= std::abs(slant) / 2) {
-            ++leaning;
+        glyphs.append({rect, runs.runAt(i)});
+    }
+    return glyphs;
+}
+
+// A box's extent across a line advancing at `quarter`: its top and bottom
+// for a line running along x, its left and right otherwise.
+std::pair<double, double> acrossOf(const QRectF& box, int quarter)
+{
+    return quarter % 180 == 0 ? std::pair(box.top(), box.bottom()) : std::pair(box.left(), box.right());
+}
+
+// The least extent across, per point of size, of each font the page prints
+// (apart for lines along x and along y): the font's own extent, as the
+// reader gives every glyph of it set upright.
+class FontExtents {
+public:
+    void add(const QString& font, bool sideways, double across, double size)
+    {
+        if (!(size > 0) || !(across > 0)) {
+            return;
+        }
+        double& least = m_least.try_emplace({font, sideways}, across / size).first->second;
+        least = std::min(least, across / size);
+    }
+    // Nothing when the font was not seen.
+    std::optional<double> least(const QString& font, bool sideways) const
+    {
+        const auto found = m_least.find({font, sideways});
+        return found == m_least.end() ? std::nullopt : std::optional<double>(found->second);
+    }
+
+private:
+    std::map<std::pair<QString, bool>, double> m_least;
+};
+
+void addExtents(FontExtents& extents, const QList<LineGlyph>& glyphs, int quarter, const PageRuns& runs)
+{
+    for (const LineGlyph& glyph : glyphs) {
+        const auto [low, high] = acrossOf(glyph.box, quarter);
+        extents.add(runs.fontName(glyph.run), quarter % 180 != 0, high - low, runs.fontSize(glyph.run));
+    }
+}
+
+// What a line's own glyphs tell of the way it runs. The reader lays each of
+// its words out on one baseline, its glyphs' boxes joined across, so the
+// way a line runs shows only from one word to the next; and only between
+// words printed in one font at one size, since a subscript, superscript,
+// limit or index in another size or font sits on a baseline of its own.
+// A word of several glyphs set at a slant stands taller across than its
+// font at its size, each of its glyphs a little further along the slant;
+// set upright, it stands just as tall.
+struct OwnSlant {
+    qsizetype steps = 0;    // from one word to the next in the same font and size
+    qsizetype leaning = 0;  // of them, leaning the way the line runs
+    qsizetype words = 0;    // words of several glyphs
+    qsizetype upright = 0;  // of them, no taller across than their font
+
+    // Most of its words of several glyphs (two at least) stand upright.
+    bool standsUpright() const { return upright >= 2 && 2 * upright > words; }
+    bool slanted = false;
+};
+
+constexpr qsizetype kSteppingWords = 3;
+
+// The most glyphs of a piece the reader may leave apart from the other
+// pieces of a line set at a slant.
+constexpr qsizetype kShortPiece = 3;
+
+OwnSlant ownSlant(const QList<LineGlyph>& glyphs, int quarter, const PageRuns& runs, const FontExtents& extents)
+{
+    OwnSlant own;
+    if (glyphs.isEmpty()) {
+        return own;
+    }
+    const auto centre = [](const LineGlyph& glyph) { return glyph.box.center(); };
+    // The words, by their first and last glyphs.
+    QList<std::pair<qsizetype, qsizetype>> words;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        if (i > 0) {
+            const auto [low, high] = acrossOf(glyphs[i].box, quarter);
+            const auto [lastLow, lastHigh] = acrossOf(glyphs[i - 1].box, quarter);
+            const double size = std::max(1e-6, high - low);
+            if (runs.sameFont(glyphs[i].run, glyphs[i - 1].run) && std::abs(low - lastLow) <= 1e-3 * size
+                && std::abs(high - lastHigh) <= 1e-3 * size) {
+                words.back().second = i;
+                continue;
+            }
+        }
+        words.append({i, i});
+    }
+    for (const auto& [first, last] : words) {
+        if (last == first) {
+            continue;
+        }
+        ++own.words;
+        const auto [low, high] = acrossOf(glyphs[first].box, quarter);
+        const std::optional<double> least =
+            extents.least(runs.fontName(glyphs[first].run), quarter % 180 != 0);
+        if (least && high - low <= *least * runs.fontSize(glyphs[first].run) * 1.01) {
+            ++own.upright;
         }
     }
-    return steps > 0 && leaning * 5 >= steps * 4;
+    const QPointF whole = centre(glyphs.back()) - centre(glyphs.front());
+    double height = 0;
+    for (const LineGlyph& glyph : glyphs) {
+        height = std::max(height, std::min(glyph.box.width(), glyph.box.height()));
+    }
+    if (!runsOffTheQuarter(whole, height)) {
+        return own;
+    }
+    const double slant = offQuarter(whole);
+    for (qsizetype w = 1; w < words.size(); ++w) {
+        const LineGlyph& from = glyphs[words[w - 1].second];
+        const LineGlyph& to = glyphs[words[w].first];
+        const QPointF step = centre(to) - centre(from);
+        if (!runs.sameFont(from.run, to.run) || std::hypot(step.x(), step.y()) <= 0.05) {
+            continue;
+        }
+        ++own.steps;
+        const double off = offQuarter(step);
+        if ((off > 0) == (slant > 0) && std::abs(off) >= std::abs(slant) / 2) {
+            ++own.leaning;
+        }
+    }
+    own.slanted = own.steps >= kSteppingWords - 1 && own.leaning * 5 >= own.steps * 4 && !own.standsUpright();
+    return own;
+}
+
+}  // namespace
+
+bool advancesOffTheQuarter(const PDFPageText& text, const TextRange& range)
+{
+    const PageRuns runs(text);
+    const QList<LineGlyph> glyphs = lineGlyphs(text, range, runs);
+    const int quarter = advanceAngle(text, range).value_or(0);
+    FontExtents extents;
+    addExtents(extents, glyphs, quarter, runs);
+    return ownSlant(glyphs, quarter, runs, extents).slanted;
 }
 
 QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& lines,
@@ -626,18 +788,19 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
         QRectF first, last;
         bool laidOut = false;
         std::optional<int> angle;
+        // The tallest of its glyphs across.
+        double height = 0;
     };
     QList<Ends> ends(lines.size());
+    const PageRuns runs(text);
+    // The glyphs of every line, and what each line's own glyphs tell, once
+    // looked at.
+    QList<QList<LineGlyph>> glyphsOf(lines.size());
+    QList<std::optional<OwnSlant>> own(lines.size());
+    FontExtents extents;
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const TextRange& range = lines[n];
         Ends& line = ends[n];
-        // The first and last centres of the glyphs advancesOffTheQuarter
-        // measures, and the tallest of them across: most lines run along a
-        // quarter, which these tell without its closer look.
-        qsizetype centres = 0;
-        QPointF firstCentre;
-        QPointF lastCentre;
-        double height = 0;
         AdvanceVotes votes;
         forEachGlyphBox(text, range, [&](const QRectF& rect) {
             votes.add(rect.center());
@@ -645,11 +808,7 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
                 || !std::isfinite(rect.height())) {
                 return;
             }
-            lastCentre = rect.center();
-            if (centres++ == 0) {
-                firstCentre = lastCentre;
-            }
-            height = std::max(height, std::min(rect.width(), rect.height()));
+            line.height = std::max(line.height, std::min(rect.width(), rect.height()));
             if (std::abs(rect.x()) > 1e6 || std::abs(rect.y()) > 1e6 || rect.width() > 1e6 || rect.height() > 1e6) {
                 return;
             }
@@ -660,25 +819,50 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
             line.laidOut = true;
         });
         if (line.laidOut) {
-            slanted[n] = centres >= 2 && runsOffTheQuarter(lastCentre - firstCentre, height)
-                         && advancesOffTheQuarter(text, range);
             line.angle = votes.angle();
         }
         if (angles) {
             (*angles)[n] = votes.angle();
         }
     }
+    // The extent of every font across, from every line, before any line
+    // is looked at closely.
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        if (ends[n].laidOut) {
+            glyphsOf[n] = lineGlyphs(text, lines[n], runs);
+            addExtents(extents, glyphsOf[n], ends[n].angle.value_or(0), runs);
+        }
+    }
+    const auto ownOf = [&](qsizetype n) -> const OwnSlant& {
+        if (!own[n]) {
+            own[n] = ownSlant(glyphsOf[n], ends[n].angle.value_or(0), runs, extents);
+        }
+        return *own[n];
+    };
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        // Only a line whose ends lie off the quarter is looked at closely.
+        if (ends[n].laidOut && glyphsOf[n].size() >= kSteppingWords
+            && runsOffTheQuarter(glyphsOf[n].back().box.center() - glyphsOf[n].front().box.center(),
+                                 ends[n].height)) {
+            slanted[n] = ownOf(n).slanted;
+        }
+    }
     // The reader cuts a line set at a slant into pieces, each on a row of
     // its own: a staircase of lines, each starting a letter or a word space
-    // after the one before ends, a part of its height across.
-    struct Step {
-        qsizetype to = -1;
-        double along = 0;
-        int quarter = 0;
-        bool up = false;
+    // after the one before ends, a part of its height across. Pieces so
+    // linked either way make one staircase, however the reader ordered
+    // them (pieces of one glyph tell no way of their own).
+    QList<qsizetype> group(lines.size());
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        group[n] = n;
+    }
+    const auto groupOf = [&group](qsizetype n) {
+        while (group[n] != n) {
+            group[n] = group[group[n]];
+            n = group[n];
+        }
+        return n;
     };
-    QList<Step> next(lines.size());
-    QList<qsizetype> previous(lines.size(), -1);
     constexpr double kSquare = 48;
     constexpr qsizetype kMostTried = 256;
     const auto squareOf = [](const QPointF& p) {
@@ -693,6 +877,14 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
     const auto across = [](const QRectF& rect, int quarter) {
         return quarter % 180 == 0 ? rect.height() : rect.width();
     };
+    const auto lengthAlong = [](const QRectF& rect, int quarter) {
+        return quarter % 180 == 0 ? rect.width() : rect.height();
+    };
+    // The nearest piece each piece goes on with, each way it may run.
+    QList<std::array<std::pair<qsizetype, double>, 4>> nearest(lines.size());
+    for (auto& ways : nearest) {
+        ways.fill({-1, 0.0});
+    }
     for (qsizetype a = 0; a < lines.size(); ++a) {
         if (!ends[a].laidOut) {
             continue;
@@ -717,89 +909,161 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
                     if (++tried > kMostTried) {
                         break;
                     }
-                    // Two lines of one glyph each tell no way of their own:
-                    // they follow each other in the order they are read.
-                    if (b == a || (!ends[a].angle && !ends[b].angle && b < a)) {
+                    if (b == a) {
                         continue;
                     }
                     const QPointF step = ends[b].first.center() - from;
                     // The way the pieces run: as either line advances, or
-                    // the quarter nearest to the step between them.
+                    // either quarter next to the step between them (a step
+                    // near 45 degrees is tried both ways).
                     const double degrees = std::atan2(step.y(), step.x()) * 180 / M_PI;
-                    const int quarter = ends[a].angle   ? *ends[a].angle
-                                        : ends[b].angle ? *ends[b].angle
-                                                        : (int(std::lround(degrees / 90)) % 4 + 4) % 4 * 90;
-                    if (ends[b].angle && *ends[b].angle != quarter) {
+                    std::array<int, 2> quarters{};
+                    qsizetype tries = 1;
+                    if (ends[a].angle || ends[b].angle) {
+                        quarters[0] = ends[a].angle ? *ends[a].angle : *ends[b].angle;
+                        if (ends[b].angle && *ends[b].angle != quarters[0]) {
+                            continue;
+                        }
+                    } else {
+                        quarters[0] = (int(std::floor(degrees / 90)) % 4 + 4) % 4 * 90;
+                        quarters[1] = (quarters[0] + 90) % 360;
+                        tries = 2;
+                    }
+                    // Pieces of one line are printed in one font at one
+                    // size (a smaller index beside a letter is not).
+                    const qsizetype runA = glyphsOf[a].isEmpty() ? -1 : glyphsOf[a].back().run;
+                    const qsizetype runB = glyphsOf[b].isEmpty() ? -1 : glyphsOf[b].front().run;
+                    const bool fontsKnown = runA >= 0 && runB >= 0;
+                    if (fontsKnown && !runs.sameFont(runA, runB)) {
                         continue;
                     }
-                    const double radians = quarter * M_PI / 180;
-                    const QPointF way(std::cos(radians), std::sin(radians));
-                    const double along = QPointF::dotProduct(step, way);
-                    const double side = step.x() * way.y() - step.y() * way.x();
-                    const double ha = across(ends[a].last, quarter);
-                    const double hb = across(ends[b].first, quarter);
-                    const double h = std::max(ha, hb);
-                    if (!(h > 0) || along <= 0 || along > 1.5 * h || std::abs(side) < 0.1 * h
-                        || std::abs(side) > 0.9 * h || std::abs(ha - hb) > 0.3 * h) {
-                        continue;
-                    }
-                    if (next[a].to < 0 || along < next[a].along) {
-                        next[a] = Step{b, along, quarter, side > 0};
+                    for (qsizetype t = 0; t < tries; ++t) {
+                        const int quarter = quarters[size_t(t)];
+                        const double radians = quarter * M_PI / 180;
+                        const QPointF way(std::cos(radians), std::sin(radians));
+                        const double along = QPointF::dotProduct(step, way);
+                        const double side = step.x() * way.y() - step.y() * way.x();
+                        const double ha = across(ends[a].last, quarter);
+                        const double hb = across(ends[b].first, quarter);
+                        const double h = std::max(ha, hb);
+                        // The glyphs meet, or lie a word space apart at most
+                        // (pieces of a formula stacked apart do not).
+                        const double gap = along - (lengthAlong(ends[a].last, quarter)
+                                                    + lengthAlong(ends[b].first, quarter)) / 2;
+                        if (!(h > 0) || along <= 0 || along > 1.5 * h || std::abs(side) < 0.1 * h
+                            || std::abs(side) > 0.9 * h || gap > 0.6 * h
+                            || (!fontsKnown && std::abs(ha - hb) > 0.3 * h)) {
+                            continue;
+                        }
+                        std::pair<qsizetype, double>& near = nearest[a][size_t(quarter / 90)];
+                        if (near.first < 0 || along < near.second) {
+                            near = {b, along};
+                        }
                     }
                 }
             }
         }
     }
-    // Each line is reached from one line at most: the nearest.
+    // Each piece goes on with the nearest that follows it each way (a piece
+    // of one glyph runs no way of its own: the pieces before and after it).
     for (qsizetype a = 0; a < lines.size(); ++a) {
-        const qsizetype b = next[a].to;
-        if (b < 0) {
-            continue;
+        for (const auto& [b, along] : nearest[a]) {
+            if (b >= 0) {
+                group[groupOf(b)] = groupOf(a);
+            }
         }
-        if (previous[b] >= 0 && next[previous[b]].along <= next[a].along) {
-            next[a].to = -1;
-            continue;
-        }
-        if (previous[b] >= 0) {
-            next[previous[b]].to = -1;
-        }
-        previous[b] = a;
     }
-    // Staircases going one way: three pieces or more, or pieces of which
-    // one is itself set at a slant, running well off the quarter.
-    QList<bool> visited(lines.size(), false);
-    for (qsizetype head = 0; head < lines.size(); ++head) {
-        if (previous[head] >= 0 || next[head].to < 0) {
+    QList<QList<qsizetype>> staircases(lines.size());
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        if (ends[n].laidOut) {
+            staircases[groupOf(n)].append(n);
+        }
+    }
+    // A staircase is a line set at a slant when its pieces lie along one
+    // way well off the quarter, three pieces or more or one of them itself
+    // set at a slant, and its words do not stand upright (labels set
+    // upright on a rising row).
+    // The lines found set at a slant: the way through their pieces.
+    struct Staircase {
+        QPointF mean;
+        QPointF way;
+        double least = 0;
+        double most = 0;
+        double height = 0;
+        qsizetype run = -1;
+    };
+    QList<Staircase> found;
+    for (const QList<qsizetype>& pieces : staircases) {
+        if (pieces.size() < 2) {
             continue;
         }
-        QList<qsizetype> chain{head};
-        visited[head] = true;
-        const auto flush = [&] {
-            bool anySlanted = false;
-            for (const qsizetype n : chain) {
-                anySlanted = anySlanted || slanted[n];
-            }
-            const QPointF whole = ends[chain.back()].last.center() - ends[chain.front()].first.center();
-            if ((chain.size() >= 3 || anySlanted) && std::abs(offQuarter(whole)) >= 3) {
-                for (const qsizetype n : chain) {
-                    slanted[n] = true;
-                }
-            }
-        };
-        for (qsizetype at = head; next[at].to >= 0 && !visited[next[at].to];) {
-            const Step& step = next[at];
-            if (chain.size() >= 2) {
-                const Step& first = next[chain.front()];
-                if (step.quarter != first.quarter || step.up != first.up) {
-                    flush();
-                    chain = {at};
-                }
-            }
-            chain.append(step.to);
-            visited[step.to] = true;
-            at = step.to;
+        // The way through the pieces' ends, fitted to all of them.
+        QList<QPointF> points;
+        double height = 0;
+        bool anySlanted = false;
+        OwnSlant all;
+        for (const qsizetype n : pieces) {
+            points.append(ends[n].first.center());
+            points.append(ends[n].last.center());
+            height = std::max(height, ends[n].height);
+            const OwnSlant& piece = ownOf(n);
+            all.words += piece.words;
+            all.upright += piece.upright;
+            anySlanted = anySlanted || slanted[n];
         }
-        flush();
+        QPointF mean;
+        for (const QPointF& point : points) {
+            mean += point / double(points.size());
+        }
+        double xx = 0, xy = 0, yy = 0;
+        for (const QPointF& point : points) {
+            const QPointF d = point - mean;
+            xx += d.x() * d.x();
+            xy += d.x() * d.y();
+            yy += d.y() * d.y();
+        }
+        const double angle = 0.5 * std::atan2(2 * xy, xx - yy);
+        const QPointF way(std::cos(angle), std::sin(angle));
+        double spread = 0;
+        double least = INFINITY, most = -INFINITY;
+        for (const QPointF& point : points) {
+            const QPointF d = point - mean;
+            spread = std::max(spread, std::abs(d.x() * way.y() - d.y() * way.x()));
+            const double along = QPointF::dotProduct(d, way);
+            least = std::min(least, along);
+            most = std::max(most, along);
+        }
+        if (!(spread <= 0.75 * height) || !runsOffTheQuarter(way * (most - least), height)
+            || (pieces.size() < 3 && !anySlanted) || all.standsUpright()) {
+            continue;
+        }
+        for (const qsizetype n : pieces) {
+            slanted[n] = true;
+        }
+        const QList<LineGlyph>& firstGlyphs = glyphsOf[pieces.front()];
+        found.append({mean, way, least, most, height, firstGlyphs.isEmpty() ? -1 : firstGlyphs.front().run});
+    }
+    // A short piece left between or beyond the pieces of a line found set
+    // at a slant, in its font, its glyphs along that line, is one of them
+    // too (the reader may join letters of two words into one piece and
+    // leave the letter between them on its own).
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        if (slanted[n] || !ends[n].laidOut || glyphsOf[n].isEmpty() || glyphsOf[n].size() > kShortPiece) {
+            continue;
+        }
+        for (const Staircase& line : found) {
+            const bool along = std::all_of(glyphsOf[n].begin(), glyphsOf[n].end(), [&](const LineGlyph& glyph) {
+                const QPointF d = glyph.box.center() - line.mean;
+                const double at = QPointF::dotProduct(d, line.way);
+                return std::abs(d.x() * line.way.y() - d.y() * line.way.x()) <= 0.75 * line.height
+                       && at >= line.least - 1.5 * line.height && at <= line.most + 1.5 * line.height
+                       && (glyph.run < 0 || line.run < 0 || runs.sameFont(glyph.run, line.run));
+            });
+            if (along) {
+                slanted[n] = true;
+                break;
+            }
+        }
     }
     return slanted;
 }

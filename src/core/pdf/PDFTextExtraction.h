@@ -56,17 +56,25 @@ QTransform pageTurnedUnder(int lineAngle, const QSizeF& page);
 std::optional<int> advanceAngle(const PDFPageText& text, const TextRange& range);
 
 // Whether the glyphs of `range` advance at a slant well off every quarter
-// turn (a stamp or a label turned by hand): its first and last glyphs lie
-// more than a few degrees off the nearest of 0, 90, 180 and 270 degrees, and
-// nearly every step from one glyph to the next leans the same way (so that
-// superscripts and subscripts, which lean one way and back, do not count).
+// turn (a stamp or a label turned by hand). The reader lays each word on a
+// baseline of its own, so the way a line runs shows from one word to the
+// next, counted only between words in one font at one size (a letter and
+// its subscript or superscript, a sum and its limits, sit on baselines of
+// their own): its first and last glyphs lie more than a few degrees off the
+// nearest of 0, 90, 180 and 270 degrees, and nearly every such step, two at
+// least, leans the same way; unless most of its words of several glyphs
+// stand no taller across than their font does upright (upright words set
+// on a rising row).
 bool advancesOffTheQuarter(const PDFPageText& text, const TextRange& range);
 
 // For each of `lines` (ranges of `text`), whether it is set at a slant off
 // the quarter turns: it advances so itself, or it is one of the pieces the
 // reader cuts such a line into, each on a row of its own, that follow each
-// other as a staircase (each starting a letter or a word space after the
-// one before ends, a part of its height across, the same way).
+// other as a staircase (each starting where the one before ends or a word
+// space on, a part of its height across, in the same font at the same
+// size, linked either way), the pieces lying along one way off the quarter
+// and most of their words of several glyphs not standing upright; short
+// pieces left amid or beyond such a line, along it, go with it.
 // With `angles`, the advanceAngle of each line is given there too.
 QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& lines,
                                QList<std::optional<int>>* angles = nullptr);

@@ -1092,3 +1092,63 @@ TEST_F(PDFHostileFilesTest, ALineTheGivenUpDrawingNeverReachedTakesItsTextsColou
     EXPECT_EQ(line.style.fillColorHex, QStringLiteral("#000000"));
     EXPECT_EQ(line.text()->originalTextColorHex, QStringLiteral("#000000"));
 }
+
+TEST_F(PDFHostileFilesTest, LinesTheGivenUpDrawingReachedKeepTheirPrintAndLinesPastItTheirText)
+{
+    // Black words at 35 % opacity and words filled with a red tiling
+    // pattern, then grey fills over the left of the page, then a black line
+    // reaching past them: the drawing is given up among the fills.
+    const QByteArray content = "q /Half gs 0 g BT /F 20 Tf 72 260 Td (Translucent black words) Tj ET Q\n"
+                               "q /Pattern cs /Red scn BT /F 20 Tf 72 220 Td (Words in a red pattern) Tj ET Q\n"
+                               "q 0.5 g\n"
+                               + QByteArray("0 0 150 150 re f\n").repeated(2000)
+                               + "Q\nBT /F 15 Tf 72 100 Td (The black line after the fills) Tj ET\n";
+    const QByteArray tile = "1 0 0 rg 0 0 4 4 re f";
+    const QByteArray pdf = makeRawTestPDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 300] /Resources << /Font << /F 4 0 R >> "
+         "/ExtGState << /Half 6 0 R >> /Pattern << /Red 7 0 R >> >> /Contents 5 0 R >>",
+         kFont, flateStream(content), "<< /Type /ExtGState /ca 0.35 >>",
+         "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 /Resources << >> "
+         "/Length " + QByteArray::number(tile.size()) + " >>\nstream\n" + tile + "\nendstream"});
+    const std::int64_t bound = pageDrawingBoundOperations();
+    setPageDrawingBoundOperations(100);
+    const auto restore = qScopeGuard([bound] { setPageDrawingBoundOperations(bound); });
+
+    PDFCodec::PDFImportReport report;
+    const VectorDocument document =
+        PDFCodec::importPDF(pdf, QStringLiteral("Fills"), std::nullopt, 1, {}, nullptr, &report);
+    EXPECT_EQ(report.cutShortPages, QList<qsizetype>{0});
+    ASSERT_EQ(document.pages.size(), 1);
+    const auto line = [&](const QString& text) -> const VectorElement* {
+        for (const VectorElement& element : document.pages[0].elements) {
+            if (element.text() && element.text()->text == text)
+                return &element;
+        }
+        return nullptr;
+    };
+    const VectorElement* translucent = line(QStringLiteral("Translucent black words"));
+    const VectorElement* patterned = line(QStringLiteral("Words in a red pattern"));
+    const VectorElement* past = line(QStringLiteral("The black line after the fills"));
+    ASSERT_TRUE(translucent && patterned && past);
+
+    // Drawn before the drawing was given up: as printed.
+    const QString greyHex = translucent->style.fillColorHex.value_or(QString());
+    const QColor grey(greyHex);
+    EXPECT_NEAR(grey.red(), 0xA6, 12) << qPrintable(greyHex);
+    EXPECT_NEAR(grey.green(), 0xA6, 12) << qPrintable(greyHex);
+    EXPECT_NEAR(grey.blue(), 0xA6, 12) << qPrintable(greyHex);
+    const QString redHex = patterned->style.fillColorHex.value_or(QString());
+    const QColor red(redHex);
+    EXPECT_GT(red.red(), 200) << qPrintable(redHex);
+    EXPECT_LT(red.green(), 60) << qPrintable(redHex);
+    EXPECT_LT(red.blue(), 60) << qPrintable(redHex);
+    EXPECT_EQ(translucent->text()->originalTextColorHex, translucent->style.fillColorHex);
+
+    // Never drawn: its text's colour, weight and size, nothing measured on
+    // what the picture shows in its place.
+    EXPECT_EQ(past->style.fillColorHex, QStringLiteral("#000000"));
+    EXPECT_FALSE(past->text()->isBold);
+    EXPECT_NEAR(past->text()->fontSize, 15, 0.01);
+    EXPECT_LE(past->frame.height, 15 * 1.2);
+}

@@ -683,3 +683,102 @@ TEST_F(PDFProducerFilesTest, LabelsDrawnDownAndUpAnUprightPageImportAsTurnedLine
     expectExportedAsOneLine(edited, QStringLiteral("Reading down the page at ninety edited"), 90);
     expectExportedAsOneLine(edited, QStringLiteral("Reading up the page at two seventy edited"), 270);
 }
+
+namespace {
+
+// A page of 600 x 800 points printing `content` with /F as Helvetica.
+QByteArray helveticaPage(const QByteArray& content)
+{
+    return test::makeRawTestPDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Resources << /Font << /F 4 0 R >> >> "
+         "/Contents 5 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+}
+
+QStringList lineTexts(const VectorPage& page)
+{
+    QStringList texts;
+    for (const VectorElement& element : page.elements)
+        texts.append(element.text()->text);
+    return texts;
+}
+
+}  // namespace
+
+TEST_F(PDFProducerFilesTest, UprightLabelsBesideSmallerIndicesOrOnARisingRowStayLinesToEdit)
+{
+    QByteArray content;
+    // Labels of a letter and a smaller index below or above it.
+    content += "BT /F 12 Tf 50 750 Td (R) Tj /F 8 Tf 8.664 -3 Td (a) Tj ET\n";
+    content += "BT /F 12 Tf 120 750 Td (x) Tj /F 7 Tf 6 5 Td (2) Tj ET\n";
+    content += "BT /F 12 Tf 190 750 Td (i) Tj /F 8 Tf 2.664 -3 Td (1) Tj ET\n";
+    content += "BT /F 12 Tf 260 750 Td (v) Tj /F 8 Tf 6 -3 Td (o) Tj ET\n";
+    // A formula in pieces: a square and a sum with its lower limit.
+    content += "BT /F 14 Tf 50 680 Td (= p) Tj /F 8 Tf 20 6 Td (2) Tj ET\n";
+    content += "BT /F 14 Tf 150 680 Td (S) Tj /F 8 Tf -2 -10 Td (n=1) Tj ET\n";
+    // An index entry with dot leaders, its page number in a larger size.
+    content += "BT /F 11 Tf 50 620 Td (Index . . . . . . . . . .) Tj /F 12 Tf 120 0 Td (5) Tj ET\n";
+    // Table cells of one character, a little apart row to row.
+    const char* cells[] = {"0", "3", "\xa9", "7"};
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column)
+            content += "BT /F 10 Tf " + QByteArray::number(300 + 30 * column) + ' '
+                       + QByteArray::number(640 - 13 * row + 2 * column) + " Td (" + cells[(row + column) % 4]
+                       + ") Tj ET\n";
+    }
+    // Chart labels, each a little higher than the one before.
+    const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun"};
+    for (int i = 0; i < 6; ++i)
+        content += "BT /F 10 Tf " + QByteArray::number(50 + 24 * i) + ' ' + QByteArray::number(450 + 6 * i)
+                   + " Td (" + months[i] + ") Tj ET\n";
+    const VectorPage page = PDFCodec::importPDF(helveticaPage(content), QStringLiteral("labels"), std::nullopt)
+                                .pages.front();
+    const QStringList texts = lineTexts(page);
+    const QString all = texts.join(QLatin1Char('|'));
+    for (const QString& label : {QStringLiteral("Ra"), QStringLiteral("x2"), QStringLiteral("i1"), QStringLiteral("vo")})
+        EXPECT_TRUE(texts.contains(label)) << qPrintable(label) << " in " << qPrintable(all);
+    for (const QString& piece : {QStringLiteral("p"), QStringLiteral("S"), QStringLiteral("n=1"),
+                                 QStringLiteral("Index"), QStringLiteral("5")})
+        EXPECT_TRUE(all.contains(piece)) << qPrintable(piece) << " in " << qPrintable(all);
+    for (const char* month : months)
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(month))) << month << " in " << qPrintable(all);
+    // Every cell of the table.
+    EXPECT_EQ(all.count(QLatin1Char('0')), 4) << qPrintable(all);
+    EXPECT_EQ(all.count(QLatin1Char('3')), 4) << qPrintable(all);
+    EXPECT_EQ(all.count(QChar(0xa9)), 4) << qPrintable(all);
+    EXPECT_EQ(all.count(QLatin1Char('7')), 4) << qPrintable(all);
+}
+
+TEST_F(PDFProducerFilesTest, TextTurnedOffTheQuarterStaysThePrintAtEveryAngleWithItsShortEnds)
+{
+    for (const double degrees : {20.0, 45.0, 60.0, 119.19, 200.0, 340.0}) {
+        const double a = degrees * M_PI / 180;
+        // The text matrix turns the line anticlockwise in user space, so
+        // clockwise as the page shows it.
+        const QByteArray turn = QByteArray::number(std::cos(a), 'f', 5) + ' ' + QByteArray::number(std::sin(a), 'f', 5)
+                                + ' ' + QByteArray::number(-std::sin(a), 'f', 5) + ' '
+                                + QByteArray::number(std::cos(a), 'f', 5);
+        const QByteArray content = "BT /F 20 Tf " + turn + " 300 400 Tm (Checked by J. Doe o) Tj ET\n"
+                                   "BT /F 12 Tf 50 750 Td (An upright line stays editable) Tj ET\n";
+        const VectorPage page =
+            PDFCodec::importPDF(helveticaPage(content), QStringLiteral("turned"), std::nullopt).pages.front();
+        EXPECT_EQ(lineTexts(page), QStringList{QStringLiteral("An upright line stays editable")}) << degrees;
+    }
+
+    // A text block the editor turned, written and opened again.
+    VectorDocument document;
+    document.title = QStringLiteral("turned");
+    VectorPage blank;
+    blank.width = 595;
+    blank.height = 842;
+    document.pages = {blank};
+    VectorElement text = VectorOperations::makeTextElement(QStringLiteral("Turned by hand to o"), VectorPoint(220, 300),
+                                                           22, QStringLiteral("#111317"), false);
+    text.rotationDegrees = 119.19;
+    VectorOperations::addElement(text, 0, document);
+    const VectorPage reopened =
+        PDFCodec::importPDF(PDFCodec::exportPDF(document), document.title, std::nullopt).pages.front();
+    EXPECT_EQ(lineTexts(reopened), QStringList{}) << qPrintable(lineTexts(reopened).join(QLatin1Char('|')));
+}
