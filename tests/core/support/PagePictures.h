@@ -28,6 +28,16 @@ inline QImage exportedPicture(const VectorPage& page, double scale)
     return image;
 }
 
+// A picture as it shows on white paper: an exported page no longer paints
+// white paper of its own under the original page.
+inline QImage onWhite(const QImage& image)
+{
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, image);
+    return flat;
+}
+
 // The share of the pixels of `area` (page points, pictures at `scale`
 // pixels per point) that differ by more than half the grey range.
 inline double strongShare(const QImage& a, const QImage& b, const QRectF& area, double scale)

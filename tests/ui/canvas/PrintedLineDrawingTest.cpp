@@ -228,7 +228,7 @@ TEST_F(PrintedLineDrawingTest, ATurnedResizedOrRefontedLineShowsAlikeEverywhere)
         EXPECT_LT(strongShare(png.convertToFormat(QImage::Format_RGB32), picture, area), 0.01);
         const auto pdf = PDFDocument::open(PDFCodec::exportPDF(document));
         ASSERT_TRUE(pdf);
-        EXPECT_LT(strongShare(pdf->renderPage(0, kScale), picture, area), 0.03);
+        EXPECT_LT(strongShare(zelvane::testing::onWhite(pdf->renderPage(0, kScale)), picture, area), 0.03);
         // The SVG, which has no print to mask, writes the line as it is now
         // and nothing of what it was in the PDF.
         const QString svg = SVGCodec::exportSVG(document);
