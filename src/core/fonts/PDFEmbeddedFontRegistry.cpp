@@ -224,8 +224,14 @@ void PDFEmbeddedFontRegistry::registerFonts(const QByteArray& pdfData)
             for (const auto& [unicode, code] : parseToUnicode(text))
                 map[unicode] = code;
         }
-        if (!map.empty())
-            bytes = patchTrueTypeCmapIfNeeded(bytes, map, entry.subtype == QLatin1String("Type0"));
+        if (!map.empty()) {
+            const bool cid = entry.subtype == QLatin1String("Type0");
+            bytes = patchTrueTypeCmapIfNeeded(bytes, map, cid);
+            if (cid) {
+                const truetype::Bytes mapped = truetype::addCharacterMapToCIDProgram(bytesOf(bytes), map);
+                bytes = QByteArray(reinterpret_cast<const char*>(mapped.data()), qsizetype(mapped.size()));
+            }
+        }
         // A Type 1 program is reached by its glyph names alone, whatever
         // encoding the PDF sets it in: the slots of its own vector say
         // nothing of the characters typed (a symbol set keeps sigma in the

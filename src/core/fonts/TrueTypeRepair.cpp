@@ -413,4 +413,25 @@ Bytes patchTrueTypeCmapIfNeeded(ByteSpan data, const CodeMap& toUnicode, bool is
     return withTableAppended(data, *cmap, table).value_or(unchanged);
 }
 
+Bytes addCharacterMapToCIDProgram(ByteSpan data, const CodeMap& toUnicode)
+{
+    const Bytes unchanged(data.begin(), data.end());
+    if (data.size() <= 12 || findTable(data, makeTag("cmap")) || !readTableDirectory(data))
+        return unchanged;
+    const auto numGlyphs = glyphCount(data);
+    if (!numGlyphs || *numGlyphs == 0)
+        return unchanged;
+    GlyphMap glyphs;
+    for (const auto& [unicode, code] : toUnicode) {
+        if (code != 0 && code < *numGlyphs)
+            glyphs[unicode] = code;
+    }
+    if (glyphs.empty())
+        return unchanged;
+    const Bytes table = buildPatchedCmapTable(glyphs);
+    if (table.empty())
+        return unchanged;
+    return withTableAdded(data, makeTag("cmap"), table).value_or(unchanged);
+}
+
 }  // namespace zelvane::truetype
