@@ -232,6 +232,11 @@ void PDFEmbeddedFontRegistry::registerFonts(const QByteArray& pdfData)
                 bytes = QByteArray(reinterpret_cast<const char*>(mapped.data()), qsizetype(mapped.size()));
             }
         }
+        // A character typed later must not find a glyph the subset emptied.
+        {
+            const truetype::Bytes inked = truetype::withoutCharactersOfEmptyGlyphs(bytesOf(bytes));
+            bytes = QByteArray(reinterpret_cast<const char*>(inked.data()), qsizetype(inked.size()));
+        }
         // A Type 1 program is reached by its glyph names alone, whatever
         // encoding the PDF sets it in: the slots of its own vector say
         // nothing of the characters typed (a symbol set keeps sigma in the

@@ -45,6 +45,15 @@ Bytes patchTrueTypeCmapIfNeeded(ByteSpan font, const CodeMap& toUnicode, bool is
 // table, cannot be read or the map names no glyph of it.
 Bytes addCharacterMapToCIDProgram(ByteSpan font, const CodeMap& toUnicode);
 
+// A subset often keeps every character of its character map but empties
+// the outlines of the glyphs it does not use: a character typed later would
+// find such a glyph and draw nothing. The TrueType program without the
+// mappings of printable, non-blank characters to glyphs of no length, so
+// that those characters come from other fonts. Unchanged when nothing is
+// dropped, when no mapped glyph has an outline (the invisible text of
+// scans), for symbol-font character maps and for programs it cannot read.
+Bytes withoutCharactersOfEmptyGlyphs(ByteSpan font);
+
 // A whole 'cmap' table with one format 4 subtable shared by the Unicode BMP
 // and Windows Unicode BMP records. Empty when the map needs more than
 // kMaxFormat4Segments segments.
