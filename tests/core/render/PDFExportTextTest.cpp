@@ -685,3 +685,56 @@ TEST_F(PDFExportTextTest, IdeographsOfAProgramNoInstalledFaceHasKeepDrawingAfter
     EXPECT_GT(darkPixels(test::exportedPicture(page, kScale), first, kScale), 150);
     EXPECT_GT(darkPixels(pictureOf(exported, size), first, kScale), 150);
 }
+
+TEST_F(PDFExportTextTest, ACharacterTypedInASubsetThatEmptiedItsGlyphIsDrawnWithInk)
+{
+    // A subset that keeps its whole character map but empties the outlines
+    // of the glyphs the page does not use: here those of Z and q.
+    test::TestFontOptions options;
+    options.family = QStringLiteral("Zelvane Emptied");
+    options.postScriptName = QStringLiteral("ZelvaneEmptied-Regular");
+    options.characters = QStringLiteral("HeloZq ");
+    QByteArray program = test::makeTestFont(test::liberationSansRegular(), options);
+    const QList<quint32> emptied = QRawFont(program, 12).glyphIndexesForString(QStringLiteral("Zq"));
+    ASSERT_EQ(emptied.size(), 2);
+    const QByteArray head = tableOf(program, "head");
+    QByteArray loca = tableOf(program, "loca");
+    ASSERT_GE(head.size(), 54);
+    const qsizetype width = head[51] != 0 ? 4 : 2;
+    for (const quint32 glyph : emptied) {
+        ASSERT_NE(glyph, 0u);
+        // The glyph starts where the next one does: it has no length.
+        loca.replace(qsizetype(glyph) * width, width, loca.mid(qsizetype(glyph + 1) * width, width));
+    }
+    program = test::rebuildFont(program, {{"loca", loca}});
+    ASSERT_TRUE(QRawFont(program, 12).pathForGlyph(emptied[0]).isEmpty());
+
+    VectorDocument document = PDFCodec::importPDF(helloPDF(program, "ABCDEF+ZelvaneEmptied-Regular"),
+                                                  QStringLiteral("emptied"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    VectorElement* line = lineReading(document, QStringLiteral("Hello"));
+    ASSERT_TRUE(line) << linesOf(document);
+    const QRectF printed = line->frame.toQRectF();
+    line->text()->text = QStringLiteral("Hello Zq");
+    PDFCodec::updateTextFrameForEditedContent(*line);
+
+    // The program still draws what the page showed; Z and q come from a
+    // face that draws them, each as that letter.
+    const QFont font = PDFCodec::resolveFont(*line->text(), line->text()->fontSize);
+    const QRawFont own = QRawFont::fromFont(font);
+    ASSERT_TRUE(own.familyName().contains(QStringLiteral("Emptied"))) << own.familyName().toStdString();
+    EXPECT_EQ(drawnAlone(QStringLiteral("H"), font).first.familyName().toStdString(), own.familyName().toStdString());
+    for (const QChar c : QStringLiteral("Zq")) {
+        const auto [face, glyph] = drawnAlone(QString(c), font);
+        EXPECT_NE(glyph, 0u) << QString(c).toStdString();
+        EXPECT_EQ(face.glyphIndexesForString(QString(c)), QList<quint32>{glyph}) << QString(c).toStdString();
+        EXPECT_FALSE(face.pathForGlyph(glyph).isEmpty()) << QString(c).toStdString();
+    }
+    // Drawn and exported, the typed letters leave ink past the printed word.
+    const VectorPage& page = document.pages.front();
+    const QRectF frame = line->frame.toQRectF();
+    const QRectF typed(printed.right() + 4, frame.top() - 2, frame.right() - printed.right(), frame.height() + 4);
+    const QSize size(qRound(page.width * kScale), qRound(page.height * kScale));
+    EXPECT_GT(darkPixels(test::exportedPicture(page, kScale), typed, kScale), 400);
+    EXPECT_GT(darkPixels(pictureOf(PDFCodec::exportPDF(document), size), typed, kScale), 400);
+}
