@@ -562,4 +562,39 @@ bool drawsGlyphsOf(const QRawFont& face, const QString& characters, const QByteA
     return drawsGlyphsAt(face, characters, &outlines);
 }
 
+QSet<QByteArray> glyphNamesWithoutCharacter(const QByteArray& program)
+{
+    QSet<QByteArray> names;
+    FT_Library library = nullptr;
+    if (program.isEmpty() || FT_Init_FreeType(&library) != 0)
+        return names;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(program.constData()), FT_Long(program.size()), 0,
+                           &face)
+        == 0) {
+        if (FT_HAS_GLYPH_NAMES(face)) {
+            // FreeType makes no Unicode map of a program none of whose
+            // names gives a character.
+            QSet<FT_UInt> reached;
+            FT_UInt glyph = 0;
+            if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
+                for (FT_ULong code = FT_Get_First_Char(face, &glyph); glyph != 0;
+                     code = FT_Get_Next_Char(face, code, &glyph))
+                    reached.insert(glyph);
+            }
+            char name[128];
+            for (FT_Long g = 1; g < face->num_glyphs && g < 65536; ++g) {
+                if (reached.contains(FT_UInt(g)) || FT_Get_Glyph_Name(face, FT_UInt(g), name, sizeof name) != 0)
+                    continue;
+                const QByteArray text(name);
+                if (!text.isEmpty() && text != ".notdef")
+                    names.insert(text);
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return names;
+}
+
 }  // namespace zelvane::fonts

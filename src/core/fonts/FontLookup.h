@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QRawFont>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -105,5 +106,11 @@ bool drawsGlyphsOf(const QRawFont& face, const QString& characters);
 // program's own contours give, read unscaled, is taken as drawn without
 // building its path at the face's size.
 bool drawsGlyphsOf(const QRawFont& face, const QString& characters, const QByteArray& program);
+
+// The names of the glyphs of a program with glyph names (Type 1, CFF) that
+// no character reaches through the Unicode map FreeType makes of the names,
+// such as the big operators of TeX's extension font; empty for a program
+// FreeType cannot read or one without names.
+QSet<QByteArray> glyphNamesWithoutCharacter(const QByteArray& program);
 
 }  // namespace zelvane::fonts

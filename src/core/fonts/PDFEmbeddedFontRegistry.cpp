@@ -83,6 +83,11 @@ QString uniqueFamilyName(const QByteArray& bytes, const QString& cleanPSName)
         if (c.unicode() < 128 && c.isLetterOrNumber())
             name.append(c);
     }
+    // Qt takes a family whose name holds "symbol" for a symbol set: it
+    // reaches its glyphs by their slots and lets no other font fill in what
+    // it lacks, so that letters typed in a line of Symbol would be drawn as
+    // Greek or not at all. The program's own name is kept in the file.
+    name.replace(QLatin1String("symbol"), QLatin1String("Smbl"), Qt::CaseInsensitive);
     const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(12);
     return QStringLiteral("Zelvane %1 %2").arg(name, QString::fromLatin1(digest));
 }
@@ -219,12 +224,35 @@ void PDFEmbeddedFontRegistry::registerFonts(const QByteArray& pdfData)
             for (const auto& [unicode, code] : parseToUnicode(text))
                 map[unicode] = code;
         }
-        if (!map.empty())
-            bytes = patchTrueTypeCmapIfNeeded(bytes, map, entry.subtype == QLatin1String("Type0"));
-        // A Type 1 program in its own encoding is reached by its glyph names
-        // alone: its slots say nothing of the characters typed.
-        if (entry.builtInEncoding) {
-            const truetype::Bytes named = truetype::type1WithStandardEncoding(bytesOf(bytes));
+        if (!map.empty()) {
+            const bool cid = entry.subtype == QLatin1String("Type0");
+            bytes = patchTrueTypeCmapIfNeeded(bytes, map, cid);
+            if (cid) {
+                const truetype::Bytes mapped = truetype::addCharacterMapToCIDProgram(bytesOf(bytes), map);
+                bytes = QByteArray(reinterpret_cast<const char*>(mapped.data()), qsizetype(mapped.size()));
+            }
+        }
+        // A character typed later must not find a glyph the subset emptied.
+        {
+            const truetype::Bytes inked = truetype::withoutCharactersOfEmptyGlyphs(bytesOf(bytes));
+            bytes = QByteArray(reinterpret_cast<const char*>(inked.data()), qsizetype(inked.size()));
+        }
+        // A Type 1 program is reached by its glyph names alone, whatever
+        // encoding the PDF sets it in: the slots of its own vector say
+        // nothing of the characters typed (a symbol set keeps sigma in the
+        // slot of "S"). Only where the PDF sets it in that vector and a
+        // glyph's name gives no character, as TeX's big operators, does the
+        // text the PDF shows for it (the code of its slot) reach it still.
+        if (entry.fontStreamExt == QLatin1String("pfb")) {
+            std::vector<truetype::Type1Slot> kept;
+            if (entry.builtInEncoding) {
+                const QSet<QByteArray> unnamed = fonts::glyphNamesWithoutCharacter(bytes);
+                for (truetype::Type1Slot& slot : truetype::type1EncodingSlots(bytesOf(bytes))) {
+                    if (unnamed.contains(QByteArray::fromStdString(slot.second)))
+                        kept.push_back(std::move(slot));
+                }
+            }
+            const truetype::Bytes named = truetype::type1WithEncodingSlots(bytesOf(bytes), kept);
             bytes = QByteArray(reinterpret_cast<const char*>(named.data()), qsizetype(named.size()));
         }
         // The characters the PDF shows in the font are those its glyphs must draw.

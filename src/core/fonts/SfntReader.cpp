@@ -78,6 +78,64 @@ std::optional<Bytes> withTableAppended(ByteSpan font, const TableRecord& record,
     return work;
 }
 
+std::optional<Bytes> withTableAdded(ByteSpan font, std::uint32_t tag, const Bytes& table)
+{
+    const auto records = readTableDirectory(font);
+    if (!records || records->size() >= kMaxTableCount)
+        return std::nullopt;
+    for (const TableRecord& record : *records) {
+        if (record.tag == tag)
+            return std::nullopt;
+    }
+    const std::uint64_t oldDirectoryEnd = 12 + 16 * std::uint64_t(records->size());
+    const std::uint16_t count = std::uint16_t(records->size() + 1);
+    // Every table moves by the one record added before them.
+    Bytes work(font.begin(), font.begin() + std::ptrdiff_t(12));
+    std::uint16_t power = 1;
+    std::uint16_t selector = 0;
+    while (power * 2 <= count) {
+        power = std::uint16_t(power * 2);
+        ++selector;
+    }
+    writeU16(work, 4, count);
+    writeU16(work, 6, std::uint16_t(power * 16));
+    writeU16(work, 8, selector);
+    writeU16(work, 10, std::uint16_t(count * 16 - power * 16));
+    Bytes rest(font.begin() + std::ptrdiff_t(oldDirectoryEnd), font.end());
+    while ((oldDirectoryEnd + 16 + rest.size()) % 4 != 0)
+        rest.push_back(0);
+    const std::uint64_t newOffset = oldDirectoryEnd + 16 + rest.size();
+    if (newOffset + table.size() > 0xFFFFFFFFull)
+        return std::nullopt;
+    bool added = false;
+    const auto appendRecord = [&work](std::uint32_t t, std::uint32_t checksum, std::uint64_t offset,
+                                      std::uint64_t length) {
+        work.resize(work.size() + 16);
+        const std::uint64_t at = work.size() - 16;
+        writeU32(work, at, t);
+        writeU32(work, at + 4, checksum);
+        writeU32(work, at + 8, std::uint32_t(offset));
+        writeU32(work, at + 12, std::uint32_t(length));
+    };
+    for (const TableRecord& record : *records) {
+        if (!added && tag < record.tag) {
+            appendRecord(tag, 0, newOffset, table.size());
+            added = true;
+        }
+        const std::uint32_t checksum = *readU32(font, record.recordOffset + 4);
+        // A record pointing into the directory itself stays where it points.
+        const std::uint64_t moved = record.offset >= oldDirectoryEnd ? std::uint64_t(record.offset) + 16 : record.offset;
+        if (moved > 0xFFFFFFFFull)
+            return std::nullopt;
+        appendRecord(record.tag, checksum, moved, record.length);
+    }
+    if (!added)
+        appendRecord(tag, 0, newOffset, table.size());
+    work.insert(work.end(), rest.begin(), rest.end());
+    work.insert(work.end(), table.begin(), table.end());
+    return work;
+}
+
 std::optional<std::vector<TableRecord>> readTableDirectory(ByteSpan font)
 {
     const auto count = readU16(font, 4);

@@ -62,6 +62,13 @@ std::optional<ByteSpan> tableData(ByteSpan font, std::uint32_t tag);
 // would outgrow 32-bit offsets.
 std::optional<Bytes> withTableAppended(ByteSpan font, const TableRecord& record, const Bytes& table);
 
+// The font with a table of a tag it lacks added: its directory grows by
+// one record (kept sorted by tag), every other table moves along unchanged,
+// and `table` is appended (4-byte aligned). Nothing when the directory
+// cannot be read, already holds the tag or would grow past its limit, or the
+// result would outgrow 32-bit offsets.
+std::optional<Bytes> withTableAdded(ByteSpan font, std::uint32_t tag, const Bytes& table);
+
 // Number of glyphs from the 'maxp' table.
 std::optional<std::uint16_t> glyphCount(ByteSpan font);
 

@@ -413,4 +413,95 @@ Bytes patchTrueTypeCmapIfNeeded(ByteSpan data, const CodeMap& toUnicode, bool is
     return withTableAppended(data, *cmap, table).value_or(unchanged);
 }
 
+Bytes addCharacterMapToCIDProgram(ByteSpan data, const CodeMap& toUnicode)
+{
+    const Bytes unchanged(data.begin(), data.end());
+    if (data.size() <= 12 || findTable(data, makeTag("cmap")) || !readTableDirectory(data))
+        return unchanged;
+    const auto numGlyphs = glyphCount(data);
+    if (!numGlyphs || *numGlyphs == 0)
+        return unchanged;
+    GlyphMap glyphs;
+    for (const auto& [unicode, code] : toUnicode) {
+        if (code != 0 && code < *numGlyphs)
+            glyphs[unicode] = code;
+    }
+    if (glyphs.empty())
+        return unchanged;
+    const Bytes table = buildPatchedCmapTable(glyphs);
+    if (table.empty())
+        return unchanged;
+    return withTableAdded(data, makeTag("cmap"), table).value_or(unchanged);
+}
+
+namespace {
+
+// Characters that show no ink whatever glyph draws them.
+bool isBlank(char32_t c)
+{
+    return c < 0x21 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || c == 0x034F || c == 0x115F || c == 0x1160
+           || c == 0x180E || (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F)
+           || (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F)
+           || c == 0xFEFF || c == 0xFFA0;
+}
+
+// For every glyph, whether 'loca' gives it no length; nothing when 'head'
+// or 'loca' cannot be read or 'loca' is too short.
+std::optional<std::vector<bool>> glyphsOfNoLength(ByteSpan font, std::uint16_t glyphs)
+{
+    const auto head = tableData(font, makeTag("head"));
+    const auto loca = tableData(font, makeTag("loca"));
+    if (!head || !loca)
+        return std::nullopt;
+    const auto format = readU16(*head, 50);
+    if (!format || *format > 1)
+        return std::nullopt;
+    const std::uint64_t width = *format == 0 ? 2 : 4;
+    if (loca->size() < (std::uint64_t(glyphs) + 1) * width)
+        return std::nullopt;
+    const auto offset = [&](std::uint64_t g) -> std::uint64_t {
+        return width == 2 ? std::uint64_t(*readU16(*loca, g * 2)) * 2 : *readU32(*loca, g * 4);
+    };
+    std::vector<bool> empty(glyphs);
+    for (std::uint64_t g = 0; g < glyphs; ++g)
+        empty[g] = offset(g + 1) <= offset(g);
+    return empty;
+}
+
+}  // namespace
+
+Bytes withoutCharactersOfEmptyGlyphs(ByteSpan data)
+{
+    const Bytes unchanged(data.begin(), data.end());
+    const auto cmap = findTable(data, makeTag("cmap"));
+    const auto numGlyphs = glyphCount(data);
+    if (!cmap || !numGlyphs || *numGlyphs == 0)
+        return unchanged;
+    const auto mapped = readCharacterMap(data, *numGlyphs);
+    const auto empty = glyphsOfNoLength(data, *numGlyphs);
+    if (!mapped || mapped->empty() || !empty)
+        return unchanged;
+    GlyphMap kept;
+    bool dropped = false;
+    bool anyOutline = false;
+    for (const auto& [c, glyph] : *mapped) {
+        // The symbol-font convention maps codes, not characters.
+        if (c >= 0xF000 && c <= 0xF0FF)
+            return unchanged;
+        const bool noLength = glyph < empty->size() && (*empty)[glyph];
+        if (noLength && glyph != 0 && !isBlank(c)) {
+            dropped = true;
+            continue;
+        }
+        anyOutline = anyOutline || !noLength;
+        kept[c] = glyph;
+    }
+    if (!dropped || !anyOutline)
+        return unchanged;
+    const Bytes table = buildPatchedCmapTable(kept);
+    if (table.empty())
+        return unchanged;
+    return withTableAppended(data, *cmap, table).value_or(unchanged);
+}
+
 }  // namespace zelvane::truetype

@@ -37,6 +37,23 @@ CodeMap parseToUnicode(std::string_view cmapText);
 // and adds those, and points the 'cmap' record at it. Unchanged otherwise.
 Bytes patchTrueTypeCmapIfNeeded(ByteSpan font, const CodeMap& toUnicode, bool isCIDFont);
 
+// A CID font's TrueType program needs no character map of its own (its
+// glyphs are reached by their CIDs), and subsets often come without one:
+// such a program gets a 'cmap' table mapping each Unicode value of the
+// ToUnicode map to the glyph its code names, so that the characters the PDF
+// shows in it reach its glyphs. Unchanged when the program has a 'cmap'
+// table, cannot be read or the map names no glyph of it.
+Bytes addCharacterMapToCIDProgram(ByteSpan font, const CodeMap& toUnicode);
+
+// A subset often keeps every character of its character map but empties
+// the outlines of the glyphs it does not use: a character typed later would
+// find such a glyph and draw nothing. The TrueType program without the
+// mappings of printable, non-blank characters to glyphs of no length, so
+// that those characters come from other fonts. Unchanged when nothing is
+// dropped, when no mapped glyph has an outline (the invisible text of
+// scans), for symbol-font character maps and for programs it cannot read.
+Bytes withoutCharactersOfEmptyGlyphs(ByteSpan font);
+
 // A whole 'cmap' table with one format 4 subtable shared by the Unicode BMP
 // and Windows Unicode BMP records. Empty when the map needs more than
 // kMaxFormat4Segments segments.

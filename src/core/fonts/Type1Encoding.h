@@ -11,6 +11,10 @@
 
 #include "fonts/SfntReader.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace zelvane::truetype {
 
 // The Type 1 program (PFB segments or plain text) with StandardEncoding in
@@ -18,5 +22,18 @@ namespace zelvane::truetype {
 // their names alone. Unchanged when it is not a Type 1 program, already
 // uses StandardEncoding, or its encoding cannot be found in the clear text.
 Bytes type1WithStandardEncoding(ByteSpan font);
+
+// One slot of an encoding vector: the code and the name of its glyph.
+using Type1Slot = std::pair<int, std::string>;
+
+// The slots the program's own encoding vector fills ("dup 91 /uniondisplay
+// put"), in the order written; empty when it uses StandardEncoding or its
+// encoding cannot be read.
+std::vector<Type1Slot> type1EncodingSlots(ByteSpan font);
+
+// The program with an encoding vector holding only `kept`, every other
+// slot naming no glyph: those glyphs are still reached by their codes, all
+// others by their names alone. With no slot, as type1WithStandardEncoding.
+Bytes type1WithEncodingSlots(ByteSpan font, const std::vector<Type1Slot>& kept);
 
 }  // namespace zelvane::truetype

@@ -16,6 +16,8 @@
 #include "fonts/FontSubstitutions.h"
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QPainterPath>
+#include <QSet>
 #include <QTextLayout>
 #include "render/PageRenderer.h"
 
@@ -448,6 +450,118 @@ TEST_F(PDFProducerFilesTest, LettersTypedInAFrakturSubsetKeepTheirCase)
     EXPECT_LT(strongShare(drawnAt144(retyped(QStringLiteral("j k")).document.pages.front()),
                           drawnAt144(capitals.document.pages.front()), capitals.box),
               0.02);
+}
+
+namespace {
+
+// The line of `page` whose text is `text`, changed to `typed` and refitted.
+VectorElement* retypedLine(VectorPage& page, const QString& text, const QString& typed)
+{
+    for (VectorElement& element : page.elements) {
+        if (!element.text() || element.text()->text != text)
+            continue;
+        element.text()->text = typed;
+        PDFCodec::updateTextFrameForEditedContent(element);
+        return &element;
+    }
+    return nullptr;
+}
+
+// For each character of `characters`, the face and glyph that draw it alone in `font`.
+QList<std::pair<QRawFont, quint32>> drawnAlone(const QString& characters, const QFont& font)
+{
+    QList<std::pair<QRawFont, quint32>> drawn;
+    for (const QChar c : characters) {
+        const QList<QGlyphRun> runs = PDFCodec::layOutLine(QString(c), font, 0)->glyphRuns();
+        if (runs.size() == 1 && runs.front().glyphIndexes().size() == 1)
+            drawn.append({runs.front().rawFont(), runs.front().glyphIndexes().front()});
+        else
+            drawn.append({QRawFont(), 0});
+    }
+    return drawn;
+}
+
+}  // namespace
+
+TEST_F(PDFProducerFilesTest, LettersAndDigitsTypedInASymbolSubsetOfItsOwnEncodingAreDrawnAsTyped)
+{
+    // LMMathSymbols10 keeps its section sign in the slot of "x" and infinity
+    // in that of "1"; the PDF sets it in an encoding of its own.
+    VectorDocument document = imported("pdftex-symbols.pdf");
+    const QString typed = QStringLiteral("\u2207\u221E\u2200\u2203x 1 ; a \u00A7");
+    VectorElement* line = retypedLine(document.pages.front(), QStringLiteral("\u2207\u221E\u2200\u2203\u00A7 \u2020 \u2663"), typed);
+    ASSERT_TRUE(line);
+    const QFont font = PDFCodec::resolveFont(*line->text(), line->text()->fontSize);
+    const QRawFont own = QRawFont::fromFont(font);
+    ASSERT_TRUE(own.familyName().contains(QStringLiteral("LMMath"))) << qPrintable(own.familyName());
+    ASSERT_TRUE(fonts::hasCharacters(own, QStringLiteral("\u2207\u221E\u00A7")));
+
+    // The subset has no letter and no digit: none reaches a glyph in its slot.
+    for (const quint32 glyph : own.glyphIndexesForString(QStringLiteral("x1;a")))
+        EXPECT_EQ(glyph, 0u);
+    // Each is drawn with ink by an installed face, as the glyph that face
+    // has for it; the symbols by the subset.
+    const QString letters = QStringLiteral("x1;a");
+    const auto drawn = drawnAlone(letters, font);
+    for (qsizetype i = 0; i < letters.size(); ++i) {
+        const auto& [face, glyph] = drawn[i];
+        EXPECT_NE(face.familyName().toStdString(), own.familyName().toStdString()) << qPrintable(QString(letters[i]));
+        EXPECT_NE(glyph, 0u) << qPrintable(QString(letters[i]));
+        EXPECT_EQ(face.glyphIndexesForString(QString(letters[i])), QList<quint32>{glyph})
+            << qPrintable(QString(letters[i]));
+        EXPECT_FALSE(face.pathForGlyph(glyph).isEmpty()) << qPrintable(QString(letters[i]));
+    }
+    for (const auto& [face, glyph] : drawnAlone(QStringLiteral("\u2207\u00A7"), font))
+        EXPECT_EQ(face.familyName().toStdString(), own.familyName().toStdString());
+
+    // The export shows and reads what was typed.
+    const QByteArray exported = PDFCodec::exportPDF(document);
+    EXPECT_TRUE(test::pdfToText(exported).contains(QStringLiteral("x 1 ; a \u00A7"))) << qPrintable(test::pdfToText(exported));
+    const auto reopened = PDFDocument::open(exported);
+    ASSERT_TRUE(reopened);
+    const QImage picture = drawnAt144(document.pages.front());
+    QImage shown(picture.size(), QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    QPainter(&shown).drawImage(0, 0, reopened->renderPage(0, kScale));
+    const QRectF box = line->frame.toQRectF().adjusted(-2, -2, 2, 2);
+    EXPECT_LT(strongShare(picture, shown, box), 0.02);
+    // The typed letters leave ink where they stand, past the four symbols.
+    const QRectF typedPart(box.left() + 0.3 * box.width(), box.top(), 0.55 * box.width(), box.height());
+    int ink = 0;
+    for (int y = int(typedPart.top() * kScale); y < int(typedPart.bottom() * kScale); ++y) {
+        for (int x = int(typedPart.left() * kScale); x < int(typedPart.right() * kScale); ++x)
+            ink += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    EXPECT_GT(ink, 100);
+}
+
+TEST_F(PDFProducerFilesTest, AnEditedLineOfBigOperatorsKeepsTheirGlyphs)
+{
+    // CMEX10 names no encoding and its glyph names give no character: the
+    // page's text reads its operators as the codes of their slots.
+    VectorDocument document = imported("pdftex-symbols.pdf");
+    VectorElement* line = retypedLine(document.pages.front(), QStringLiteral("[KXY"), QStringLiteral("[KXY x"));
+    ASSERT_TRUE(line);
+    const QFont font = PDFCodec::resolveFont(*line->text(), line->text()->fontSize);
+    const QRawFont own = QRawFont::fromFont(font);
+    ASSERT_TRUE(own.familyName().contains(QStringLiteral("CMEX10"))) << qPrintable(own.familyName());
+
+    // The operators are drawn by the program's own glyphs, four different ones with ink.
+    const auto drawn = drawnAlone(QStringLiteral("[KXY"), font);
+    QSet<quint32> glyphs;
+    for (const auto& [face, glyph] : drawn) {
+        EXPECT_EQ(face.familyName().toStdString(), own.familyName().toStdString());
+        EXPECT_FALSE(face.pathForGlyph(glyph).isEmpty());
+        glyphs.insert(glyph);
+    }
+    EXPECT_EQ(glyphs.size(), 4);
+    // The summation sign is taller than a capital letter of the line's size.
+    const auto [sumFace, sum] = drawn[2];
+    EXPECT_GT(sumFace.pathForGlyph(sum).boundingRect().height(), 1.2 * line->text()->fontSize);
+    // A typed letter is the letter.
+    const auto typed = drawnAlone(QStringLiteral("x"), font).front();
+    EXPECT_NE(typed.first.familyName().toStdString(), own.familyName().toStdString());
+    EXPECT_EQ(typed.first.glyphIndexesForString(QStringLiteral("x")), QList<quint32>{typed.second});
 }
 
 TEST(FontSubstitutionsTest, TeXProgramsFindTheirLatinModernRelative)

@@ -13,10 +13,16 @@
 #include "operations/VectorOperations.h"
 #include "pdf/PDFDocument.h"
 #include "pdf/PDFImport.h"
+#include "pdf/PDFTextExtraction.h"
+#include "fonts/SyntheticAccents.h"
 
 #include <gtest/gtest.h>
 
+#include <QGlyphRun>
 #include <QImage>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QPainter>
 
 #include <thread>
@@ -479,4 +485,256 @@ TEST_F(PDFExportTextTest, ALineInAProgramThatCannotDrawItsGlyphsIsDrawnInAnInsta
         EXPECT_GT(inkDrawn, 2000) << damaged;
         EXPECT_NEAR(double(inkExported), double(inkDrawn), 0.1 * inkDrawn) << damaged;
     }
+}
+
+namespace {
+
+// A Type 1 program as a /FontFile stream: its clear text up to and with
+// "eexec" and its line end, then the rest.
+QByteArray type1Stream(const QByteArray& program)
+{
+    qsizetype clear = program.indexOf("eexec");
+    if (clear < 0)
+        return {};
+    clear += 5;
+    while (clear < program.size() && (program[clear] == '\r' || program[clear] == '\n'))
+        ++clear;
+    return "<< /Length " + QByteArray::number(program.size()) + " /Length1 " + QByteArray::number(clear)
+           + " /Length2 " + QByteArray::number(program.size() - clear) + " /Length3 0 >>\nstream\n" + program
+           + "\nendstream";
+}
+
+// The font an edited PDF line is drawn in over its print, as the page drawing chooses it.
+QFont fontOverItsPrint(const VectorPage& page, const VectorElement& line)
+{
+    const TextPayload& payload = *line.text();
+    const QFont font = PDFCodec::resolveFont(payload, payload.fontSize);
+    const auto document = PDFDocument::open(*page.pdfPageData);
+    if (!document)
+        return font;
+    const std::optional<PDFCodec::PrintedLine> printed =
+        PDFCodec::printedLineOf(document->pageText(0), page.height - document->mediaBox(0).height(), payload);
+    return printed ? PDFCodec::withSymbolFonts(font, printed->symbolFonts) : font;
+}
+
+// The face and glyph that draw `c` alone in `font`.
+std::pair<QRawFont, quint32> drawnAlone(const QString& c, const QFont& font)
+{
+    const QList<QGlyphRun> runs = PDFCodec::layOutLine(c, font, 0)->glyphRuns();
+    if (runs.size() != 1 || runs.front().glyphIndexes().size() != 1)
+        return {QRawFont(), 0};
+    return {runs.front().rawFont(), runs.front().glyphIndexes().front()};
+}
+
+// The texts of the first page's lines, one a line.
+std::string linesOf(const VectorDocument& document)
+{
+    QString all;
+    for (const VectorElement& element : document.pages.front().elements) {
+        if (element.text())
+            all += element.text()->text + QLatin1Char('\n');
+    }
+    return all.toStdString();
+}
+
+VectorElement* lineReading(VectorDocument& document, const QString& text)
+{
+    for (VectorElement& element : document.pages.front().elements) {
+        if (element.text() && element.text()->text == text)
+            return &element;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(PDFExportTextTest, LettersTypedInALineOfSymbolBesideTimesAreTheLettersTyped)
+{
+    // As groff writes it: whole Type 1 programs of Times and Symbol, each in
+    // an encoding the PDF sets; Symbol's own encoding keeps sigma in the slot
+    // of "S" and alpha in that of "a". The line has more Greek than Latin.
+    const QByteArray times = test::readBinaryFile(QStringLiteral("/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1"));
+    const QByteArray symbol = test::readBinaryFile(QStringLiteral("/usr/share/fonts/type1/urw-base35/StandardSymbolsPS.t1"));
+    if (times.isEmpty() || symbol.isEmpty())
+        GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    QRawFont timesFace;
+    timesFace.loadFromData(times, 1000, QFont::PreferNoHinting);
+    ASSERT_TRUE(timesFace.isValid());
+    QByteArray widths;
+    for (char16_t c = 32; c < 127; ++c) {
+        const QList<quint32> glyph = timesFace.glyphIndexesForString(QString(QChar(c)));
+        const QList<QPointF> advance = timesFace.advancesForGlyphIndexes(glyph);
+        widths += " " + QByteArray::number(advance.isEmpty() ? 500 : qRound(advance.front().x()));
+    }
+    const QByteArray content = "BT /F1 10 Tf 30 60 Td (Symbol: ) Tj /F2 10 Tf (abcdefgA) Tj ET\n"
+                               "BT /F1 10 Tf 30 30 Td (and roman after.) Tj ET";
+    const QByteArray source = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Resources << /Font << /F1 5 0 R /F2 7 0 R >> >> "
+        "/Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /FirstChar 32 /LastChar 126 /Widths [" + widths
+            + "] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+        "<< /Type /FontDescriptor /FontName /Times-Roman /Flags 34 /FontBBox [-168 -281 1000 924] /ItalicAngle 0 "
+        "/Ascent 683 /Descent -217 /CapHeight 662 /StemV 84 /FontFile 9 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /FirstChar 65 /LastChar 104 /Widths ["
+            + QByteArray(" 600").repeated(40) + "] /Encoding << /Type /Encoding /Differences [65 /Delta 97 /alpha /beta "
+            "/gamma /delta /epsilon /phi /eta] >> /FontDescriptor 8 0 R >>",
+        "<< /Type /FontDescriptor /FontName /Symbol /Flags 4 /FontBBox [-180 -293 1090 1010] /ItalicAngle 0 "
+        "/Ascent 1010 /Descent -293 /CapHeight 673 /StemV 85 /FontFile 10 0 R >>",
+        type1Stream(times),
+        type1Stream(symbol),
+    });
+    VectorDocument document = PDFCodec::importPDF(source, QStringLiteral("symbol"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    VectorElement* line = lineReading(document, QStringLiteral("Symbol: \u03B1\u03B2\u03B3\u03B4\u03B5\u03C6\u03B7\u2206"));
+    ASSERT_TRUE(line) << linesOf(document);
+    ASSERT_EQ(line->text()->postScriptFontName.value_or(QString()), QStringLiteral("Symbol"));
+    line->text()->text = QStringLiteral("Symbol: abc 12 ;");
+    PDFCodec::updateTextFrameForEditedContent(*line);
+
+    // Every letter and digit, the untouched word's too, is drawn by a face
+    // that has it as that character, never by Symbol's glyph in its slot;
+    // Symbol draws only its own digits and punctuation, and no letter.
+    const QFont font = fontOverItsPrint(document.pages.front(), *line);
+    const auto [symbolFace, alpha] = drawnAlone(QStringLiteral("\u03B1"), font);
+    ASSERT_NE(alpha, 0u);
+    for (const QChar c : QStringLiteral("Symbolabc12;")) {
+        const auto [face, glyph] = drawnAlone(QString(c), font);
+        if (c.isLetter())
+            EXPECT_NE(face.familyName().toStdString(), symbolFace.familyName().toStdString()) << QString(c).toStdString();
+        EXPECT_NE(glyph, 0u) << QString(c).toStdString();
+        EXPECT_EQ(face.glyphIndexesForString(QString(c)), QList<quint32>{glyph}) << QString(c).toStdString();
+        EXPECT_FALSE(face.pathForGlyph(glyph).isEmpty()) << QString(c).toStdString();
+    }
+
+    // The export reads as typed, its spaces kept.
+    const QString text = test::pdfToText(PDFCodec::exportPDF(document));
+    EXPECT_TRUE(text.contains(QStringLiteral("Symbol: abc 12 ;"))) << text.toStdString();
+}
+
+TEST_F(PDFExportTextTest, IdeographsOfAProgramNoInstalledFaceHasKeepDrawingAfterAnEdit)
+{
+    // A name in ideographs beside its Latin spelling, the ideographs set in
+    // a CID TrueType program without a character map of its own (as
+    // dvipdfmx embeds its subsets), read through its ToUnicode map. The
+    // program's glyphs are Liberation Sans's W, M and H standing for 趙, 珍
+    // and 煥, so that no installed CJK face is needed.
+    test::TestFontOptions options;
+    options.family = QStringLiteral("Zelvane Hanja");
+    options.postScriptName = QStringLiteral("ZelvaneHanja");
+    options.withoutCharacterMap = true;
+    const QByteArray program = test::makeTestFont(test::liberationSansRegular(), options);
+    const QList<quint32> glyphs = QRawFont(test::liberationSansRegular(), 12).glyphIndexesForString(QStringLiteral("WMH"));
+    ASSERT_EQ(glyphs.size(), 3);
+    const auto hex = [](quint32 value) { return QByteArray::number(value, 16).rightJustified(4, '0').toUpper(); };
+    const QByteArray toUnicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Hanja def /CMapType 2 def\n"
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n3 beginbfchar\n<" + hex(glyphs[0]) + "> <8D99>\n<"
+        + hex(glyphs[1]) + "> <73CD>\n<" + hex(glyphs[2]) + "> <7165>\nendbfchar\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const auto shown = [&](qsizetype k) { return "<" + hex(glyphs[k]) + "> Tj "; };
+    const QByteArray content = "BT /F2 16 Tf 30 60 Td " + shown(0) + "/F1 16 Tf (CHO, ) Tj /F2 16 Tf " + shown(1)
+                               + "/F1 16 Tf (JIN ) Tj /F2 16 Tf " + shown(2) + "/F1 16 Tf (HWAN) Tj ET";
+    const auto stream = [](const QByteArray& data, const QByteArray& keys = {}) {
+        return "<< /Length " + QByteArray::number(data.size()) + keys + " >>\nstream\n" + data + "\nendstream";
+    };
+    const QByteArray source = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> "
+        "/Contents 4 0 R >>",
+        stream(content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+ZelvaneHanja /Encoding /Identity-H /DescendantFonts [7 0 R] "
+        "/ToUnicode 10 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+ZelvaneHanja /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /DW 1000 /CIDToGIDMap /Identity /FontDescriptor 8 0 R >>",
+        "<< /Type /FontDescriptor /FontName /ABCDEF+ZelvaneHanja /Flags 4 /FontBBox [-200 -300 1200 1000] "
+        "/ItalicAngle 0 /Ascent 900 /Descent -210 /CapHeight 700 /StemV 80 /FontFile2 9 0 R >>",
+        stream(program, " /Length1 " + QByteArray::number(program.size())),
+        stream(toUnicode),
+    });
+    VectorDocument document = PDFCodec::importPDF(source, QStringLiteral("names"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    const QString name = QStringLiteral("\u8D99CHO, \u73CDJIN \u7165HWAN");
+    VectorElement* line = lineReading(document, name);
+    ASSERT_TRUE(line) << linesOf(document);
+    const QRectF printed = line->frame.toQRectF();
+    line->text()->text = name + QLatin1Char('!');
+    PDFCodec::updateTextFrameForEditedContent(*line);
+
+    // Each ideograph is drawn by the file's program, with its glyph's ink.
+    const QFont font = fontOverItsPrint(document.pages.front(), *line);
+    for (const QChar c : QStringLiteral("\u8D99\u73CD\u7165")) {
+        const auto [face, glyph] = drawnAlone(QString(c), font);
+        EXPECT_NE(glyph, 0u) << int(c.unicode());
+        EXPECT_FALSE(face.pathForGlyph(glyph).isEmpty()) << int(c.unicode());
+    }
+    // The export shows and reads the whole name.
+    const QByteArray exported = PDFCodec::exportPDF(document);
+    // (Readers may part an ideograph from its neighbours by the gap its advance leaves.)
+    const QString text = test::pdfToText(exported);
+    EXPECT_TRUE(QString(text).remove(QLatin1Char(' ')).contains(QStringLiteral("\u8D99CHO,\u73CDJIN\u7165HWAN!")))
+        << text.toStdString();
+    // The first ideograph leaves its ink where the print had it.
+    const VectorPage& page = document.pages.front();
+    const QSize size(qRound(page.width * kScale), qRound(page.height * kScale));
+    const QRectF first(printed.left(), printed.top(), 12, printed.height());
+    EXPECT_GT(darkPixels(test::exportedPicture(page, kScale), first, kScale), 150);
+    EXPECT_GT(darkPixels(pictureOf(exported, size), first, kScale), 150);
+}
+
+TEST_F(PDFExportTextTest, ACharacterTypedInASubsetThatEmptiedItsGlyphIsDrawnWithInk)
+{
+    // A subset that keeps its whole character map but empties the outlines
+    // of the glyphs the page does not use: here those of Z and q.
+    test::TestFontOptions options;
+    options.family = QStringLiteral("Zelvane Emptied");
+    options.postScriptName = QStringLiteral("ZelvaneEmptied-Regular");
+    options.characters = QStringLiteral("HeloZq ");
+    QByteArray program = test::makeTestFont(test::liberationSansRegular(), options);
+    const QList<quint32> emptied = QRawFont(program, 12).glyphIndexesForString(QStringLiteral("Zq"));
+    ASSERT_EQ(emptied.size(), 2);
+    const QByteArray head = tableOf(program, "head");
+    QByteArray loca = tableOf(program, "loca");
+    ASSERT_GE(head.size(), 54);
+    const qsizetype width = head[51] != 0 ? 4 : 2;
+    for (const quint32 glyph : emptied) {
+        ASSERT_NE(glyph, 0u);
+        // The glyph starts where the next one does: it has no length.
+        loca.replace(qsizetype(glyph) * width, width, loca.mid(qsizetype(glyph + 1) * width, width));
+    }
+    program = test::rebuildFont(program, {{"loca", loca}});
+    ASSERT_TRUE(QRawFont(program, 12).pathForGlyph(emptied[0]).isEmpty());
+
+    VectorDocument document = PDFCodec::importPDF(helloPDF(program, "ABCDEF+ZelvaneEmptied-Regular"),
+                                                  QStringLiteral("emptied"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    VectorElement* line = lineReading(document, QStringLiteral("Hello"));
+    ASSERT_TRUE(line) << linesOf(document);
+    const QRectF printed = line->frame.toQRectF();
+    line->text()->text = QStringLiteral("Hello Zq");
+    PDFCodec::updateTextFrameForEditedContent(*line);
+
+    // The program still draws what the page showed; Z and q come from a
+    // face that draws them, each as that letter.
+    const QFont font = PDFCodec::resolveFont(*line->text(), line->text()->fontSize);
+    const QRawFont own = QRawFont::fromFont(font);
+    ASSERT_TRUE(own.familyName().contains(QStringLiteral("Emptied"))) << own.familyName().toStdString();
+    EXPECT_EQ(drawnAlone(QStringLiteral("H"), font).first.familyName().toStdString(), own.familyName().toStdString());
+    for (const QChar c : QStringLiteral("Zq")) {
+        const auto [face, glyph] = drawnAlone(QString(c), font);
+        EXPECT_NE(glyph, 0u) << QString(c).toStdString();
+        EXPECT_EQ(face.glyphIndexesForString(QString(c)), QList<quint32>{glyph}) << QString(c).toStdString();
+        EXPECT_FALSE(face.pathForGlyph(glyph).isEmpty()) << QString(c).toStdString();
+    }
+    // Drawn and exported, the typed letters leave ink past the printed word.
+    const VectorPage& page = document.pages.front();
+    const QRectF frame = line->frame.toQRectF();
+    const QRectF typed(printed.right() + 4, frame.top() - 2, frame.right() - printed.right(), frame.height() + 4);
+    const QSize size(qRound(page.width * kScale), qRound(page.height * kScale));
+    EXPECT_GT(darkPixels(test::exportedPicture(page, kScale), typed, kScale), 400);
+    EXPECT_GT(darkPixels(pictureOf(PDFCodec::exportPDF(document), size), typed, kScale), 400);
 }
