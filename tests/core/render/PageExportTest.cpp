@@ -338,7 +338,7 @@ TEST_F(PageExportTest, TurnedAndDamagedBackdrops)
     const auto turned = PDFDocument::open(PDFCodec::exportPDF(document));
     ASSERT_TRUE(turned);
     EXPECT_EQ(turned->mediaBox(0), QRectF(0, 0, 100, 200));
-    const QImage image = testing::onWhite(turned->renderPage(0, 1));
+    const QImage image = zelvane::testing::onWhite(turned->renderPage(0, 1));
     EXPECT_GT(countColor(image, QColor(0, 0, 255), QRect(40, 40, 20, 20)), 390);
     EXPECT_GT(countColor(image, Qt::white, QRect(40, 140, 20, 20)), 390);
 
@@ -365,14 +365,14 @@ TEST_F(PageExportTest, BlendModesInAGroupCompositeAsThePageDrawnAlone)
         const QImage exported = test::popplerDrawing(PDFCodec::exportPDF(documentOf({page})));
         EXPECT_EQ(test::differingPixels(exported, original), 0) << mode.constData();
         EXPECT_EQ(exported.pixelColor(100, 100), QColor(255, 0, 0)) << mode.constData();
-        const QImage png = testing::onWhite(QImage::fromData(*PDFCodec::renderPagePNG(page, 1), "PNG"));
+        const QImage png = zelvane::testing::onWhite(QImage::fromData(*PDFCodec::renderPagePNG(page, 1), "PNG"));
         EXPECT_EQ(test::differingPixels(png, original), 0) << mode.constData();
 
         // On a coloured page, the square is painted over the colour as the
         // page draws it alone, in the PDF as in the PNG.
         page.backgroundColorHex = QStringLiteral("#FFFF00");
         const QImage coloured = test::popplerDrawing(PDFCodec::exportPDF(documentOf({page})));
-        const QImage colouredPNG = testing::onWhite(QImage::fromData(*PDFCodec::renderPagePNG(page, 1), "PNG"));
+        const QImage colouredPNG = zelvane::testing::onWhite(QImage::fromData(*PDFCodec::renderPagePNG(page, 1), "PNG"));
         EXPECT_EQ(countColor(coloured, QColor(255, 0, 0), QRect(60, 60, 80, 80)), 80 * 80) << mode.constData();
         EXPECT_EQ(countColor(coloured, QColor(255, 255, 0), QRect(5, 5, 30, 30)), 30 * 30) << mode.constData();
         EXPECT_EQ(test::differingPixels(coloured, colouredPNG), 0) << mode.constData();
