@@ -222,6 +222,9 @@ std::map<std::string, qint64> drawnNames(const std::string& content)
     return names;
 }
 
+// Segments of a clip that cost nothing to cut by.
+constexpr qint64 kCheapClipSegments = 8;
+
 // Whether drawing `shading` may take long in one operation or many: one
 // whose cells or patches poppler draws one by one (function-based and mesh
 // shadings), or whose colours cost more than kQuickShadingSteps steps of
@@ -285,8 +288,10 @@ bool drawnInFewPaintings(const std::string& content, QPDFObjectHandle resources)
     std::vector<qint64> savedClips;
     qint64 segmentsDrawn = 0;
     // Paints the path built (when `withPath`) under the clip, and ends it.
+    // A clip of a few segments (a rectangle) cuts at no cost.
     const auto paint = [&](bool withPath) {
-        segmentsDrawn = saturatingSum(segmentsDrawn, saturatingSum(withPath ? pathSegments : 0, clipSegments + 1));
+        const qint64 clipCost = clipSegments > kCheapClipSegments ? clipSegments : 0;
+        segmentsDrawn = saturatingSum(segmentsDrawn, saturatingSum(withPath ? pathSegments : 0, clipCost + 1));
         if (clipping)
             clipSegments = saturatingSum(clipSegments, pathSegments);
         clipping = false;
