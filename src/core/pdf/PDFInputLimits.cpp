@@ -287,11 +287,14 @@ bool drawnInFewPaintings(const std::string& content, QPDFObjectHandle resources)
     qint64 clipSegments = 0;
     std::vector<qint64> savedClips;
     qint64 segmentsDrawn = 0;
-    // Paints the path built (when `withPath`) under the clip, and ends it.
-    // A clip of a few segments (a rectangle) cuts at no cost.
-    const auto paint = [&](bool withPath) {
+    // A painting of `segments` under the clip; a clip of a few segments (a
+    // rectangle) cuts at no cost.
+    const auto paint = [&](qint64 segments) {
         const qint64 clipCost = clipSegments > kCheapClipSegments ? clipSegments : 0;
-        segmentsDrawn = saturatingSum(segmentsDrawn, saturatingSum(withPath ? pathSegments : 0, clipCost + 1));
+        segmentsDrawn = saturatingSum(segmentsDrawn, saturatingSum(segments, clipCost + 1));
+    };
+    // The path built ends, added to the clip when it was made one.
+    const auto endPath = [&] {
         if (clipping)
             clipSegments = saturatingSum(clipSegments, pathSegments);
         clipping = false;
@@ -385,9 +388,8 @@ bool drawnInFewPaintings(const std::string& content, QPDFObjectHandle resources)
             clipping = true;
             break;
         case code('n'):
-            paint(false);
+            endPath();
             break;
-
         case code('c', 'm'): {
             if (!numbers(i, 6, values))
                 return false;
@@ -427,7 +429,7 @@ bool drawnInFewPaintings(const std::string& content, QPDFObjectHandle resources)
             // each cover the picture.
             if (!(fontSize * textMatrix * drawing.most() * horizontalScale <= PDFWorkTally::kQuickDrawingGlyphSize))
                 ++paintings;
-            paint(false);
+            paint(0);
             break;
         case code('D', 'o'): {
             QPDFObjectHandle drawn = xobjects.isDictionary() && i > 0 && tokens[i - 1].type == QPDFTokenizer::tt_name
@@ -436,7 +438,7 @@ bool drawnInFewPaintings(const std::string& content, QPDFObjectHandle resources)
             if (!drawn.isStream() || !drawn.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
                 return false;
             ++paintings;
-            paint(false);
+            paint(0);
             break;
         }
         case code('s', 'h'): {
@@ -446,7 +448,7 @@ bool drawnInFewPaintings(const std::string& content, QPDFObjectHandle resources)
             if (shadingDrawsLong(shading))
                 return false;
             ++paintings;
-            paint(false);
+            paint(0);
             break;
         }
 
@@ -460,7 +462,8 @@ bool drawnInFewPaintings(const std::string& content, QPDFObjectHandle resources)
         case code('b'):
         case code('b', '*'):
             ++paintings;
-            paint(true);
+            paint(pathSegments);
+            endPath();
             break;
         default:
             break;
