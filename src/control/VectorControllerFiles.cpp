@@ -68,8 +68,7 @@ CodecError unexpectedFailure(const QString& fileName, const std::exception& erro
 CodecError outOfMemoryFailure(const QString& fileName)
 {
     return CodecError(QStringLiteral("Zelvane"), int(ControllerErrorCode::unexpected),
-                      L("Mémoire insuffisante pour ouvrir « %1 » : le document en cours reste tel qu'il était.",
-                        "Not enough memory to open \"%1\": the document being edited stays as it was.")
+                      L("Mémoire insuffisante pour ouvrir « %1 ».", "Not enough memory to open \"%1\".")
                           .arg(fileName));
 }
 
