@@ -29,8 +29,9 @@ constexpr double kMostFunctionShadingCells = 65536;
 QPDFObjectHandle boundedFunctionShading(QPDFObjectHandle shading, PDFFunctionReader& functions);
 
 // How often poppler may evaluate the functions of an axial, radial or mesh
-// shading as it draws it: its subdivision stops on colours, not on a count.
-constexpr double kMostShadingEvaluations = 65536;
+// shading as it draws it: its subdivision of the shading goes as far as the
+// colours differ, up to some hundreds of parts, each found in several tries.
+constexpr double kMostShadingEvaluations = 16384;
 
 // A shading of any type as poppler is to read it: a function-based one as
 // boundedFunctionShading makes it; any other has its functions read and

@@ -133,9 +133,9 @@ class FunctionShadingGuard {
 public:
     explicit FunctionShadingGuard(const PDFCancel* cancel = nullptr, qint64 budget = PDFFunctionReader::kBudget);
 
-    // How often a tint transform of a colour space named in resources is
-    // taken to be evaluated (once for each colour set, say).
-    static constexpr double kMostColourEvaluations = 4096;
+    // How often a tint transform of a colour space named in resources or by
+    // an image is taken to be evaluated (poppler tabulates what it can).
+    static constexpr double kMostColourEvaluations = 256;
 
     // True when a shading or function reachable from the page (its
     // resources, forms, patterns, soft masks, Type 3 fonts and annotation

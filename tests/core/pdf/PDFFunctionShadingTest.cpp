@@ -234,7 +234,7 @@ TEST(PDFFunctionShadingTest, TheFunctionsOfEveryShadingAndColourArePaidForAsPopp
     QByteArray manyOutputs = "{";
     for (int i = 0; i < 32; ++i)
         manyOutputs += " dup 0.9 mul";
-    manyOutputs += QByteArray(" dup sin add 2 div").repeated(1000) + " pop }";
+    manyOutputs += QByteArray(" dup sin add 2 div").repeated(2000) + " pop }";
     QByteArray ranges = QByteArray("0 1 ").repeated(32);
     const QByteArray costly = "<< /ShadingType 3 /ColorSpace [/DeviceN [" + colourants
                               + "] /DeviceRGB 14 0 R] /Coords [306 396 0 306 396 300] /Function 13 0 R >>";
