@@ -227,10 +227,16 @@ TEST_F(VectorControllerFilesTest, AnOpenThatRunsOutOfMemoryKeepsTheDocumentAndRo
         {
             struct rlimit limit;
             limit.rlim_cur = limit.rlim_max = rlim_t(addressSpaceInUse() + 256LL * 1024 * 1024);
-            setrlimit(RLIMIT_AS, &limit);
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                std::_Exit(2);
             std::vector<void*> taken;
-            while (void* block = std::malloc(1024 * 1024))
+            taken.reserve(1024);
+            while (taken.size() < 1024) {
+                void* block = std::malloc(1024 * 1024);
+                if (!block)
+                    break;
                 taken.push_back(block);
+            }
             // A few megabytes left.
             for (int i = 0; i < 4 && !taken.empty(); ++i) {
                 std::free(taken.back());
