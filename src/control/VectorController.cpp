@@ -1,5 +1,6 @@
 #include "VectorController.h"
 
+#include "MemoryReserve.h"
 #include "ThreadHandOver.h"
 #include "export/PDFExport.h"
 #include "pdf/PDFCancel.h"
@@ -20,6 +21,8 @@ VectorController::VectorController(bool startServices, bool persistEnabled,
       m_persistEnabled(persistEnabled),
       m_servicesEnabled(startServices)
 {
+    // Set aside before any file is read (MemoryReserve).
+    MemoryReserve::take();
     if (m_persistEnabled)
         loadSavedSignatures();
     m_activeSignaturePresetID = m_signatures.isEmpty() ? QUuid::createUuid() : m_signatures.first().id;

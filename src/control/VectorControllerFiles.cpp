@@ -5,6 +5,7 @@
 #include "CodecError.h"
 #include "ControllerFileIO.h"
 #include "Localization.h"
+#include "MemoryReserve.h"
 #include "export/PDFExport.h"
 #include "pdf/PDFCancel.h"
 #include "pdf/PDFDrawingDeadline.h"
@@ -24,6 +25,7 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
 #include <variant>
 
 namespace zelvane {
@@ -59,6 +61,15 @@ CodecError unexpectedFailure(const QString& fileName, const std::exception& erro
     return CodecError(QStringLiteral("Zelvane"), int(ControllerErrorCode::unexpected),
                       L("Échec inattendu avec « %1 » (%2).", "Unexpected failure with \"%1\" (%2).")
                           .arg(fileName, QString::fromLocal8Bit(error.what())));
+}
+
+// A file whose reading ran the editor out of memory, the reserve given
+// back already.
+CodecError outOfMemoryFailure(const QString& fileName)
+{
+    return CodecError(QStringLiteral("Zelvane"), int(ControllerErrorCode::unexpected),
+                      L("Mémoire insuffisante pour ouvrir « %1 ».", "Not enough memory to open \"%1\".")
+                          .arg(fileName));
 }
 
 CodecError openCancelledError()
@@ -155,6 +166,11 @@ VectorDocument VectorController::readDocumentFile(const QString& path, const std
         return SVGCodec::importSVG(data, title, url);
     } catch (const CodecError&) {
         throw;
+    } catch (const std::bad_alloc&) {
+        // What the reader took may not have been given back: the reserve
+        // leaves the window room to draw and the user to save.
+        MemoryReserve::giveBack();
+        throw outOfMemoryFailure(ControllerFileIO::displayName(path));
     } catch (const std::exception& error) {
         throw unexpectedFailure(ControllerFileIO::displayName(path), error);
     }
@@ -162,6 +178,7 @@ VectorDocument VectorController::readDocumentFile(const QString& path, const std
 
 void VectorController::openFileAtPath(const QString& path)
 {
+    MemoryReserve::take();
     VectorDocument opened;
     QString note;
     try {
@@ -208,6 +225,7 @@ void VectorController::openFileInBackground(const QString& path,
                                             std::function<void(const std::optional<CodecError>&)> done,
                                             OpenSource source)
 {
+    MemoryReserve::take();
     OpenRequest request{m_nextOpenSerial++, path, std::move(done), source, m_editCount, m_userEditCount};
     const bool wasOpening = isOpening();
     if (!m_importThread) {
@@ -284,6 +302,11 @@ void VectorController::startImport(OpenRequest request)
             *outcome = std::move(imported);
         } catch (const CodecError& error) {
             *outcome = error;
+        } catch (...) {
+            // Nothing may leave the thread: a failure (of memory, most
+            // likely) is the open's.
+            MemoryReserve::giveBack();
+            *outcome = outOfMemoryFailure(ControllerFileIO::displayName(path));
         }
         QMetaObject::invokeMethod(
             this, handedOver([this, path, serial, outcome] { finishImport(serial, path, outcome); }),

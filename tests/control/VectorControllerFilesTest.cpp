@@ -191,6 +191,75 @@ TEST_F(VectorControllerFilesTest, AFailedOpenKeepsEverythingAndSaysWhy)
               QStringLiteral("Ouverture impossible : Impossible de lire « absent.svg » : fichier introuvable."));
 }
 
+namespace {
+
+// The address space this process uses, in bytes (0 when unknown).
+qint64 addressSpaceInUse()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(VectorControllerFilesTest, AnOpenThatRunsOutOfMemoryKeepsTheDocumentAndRoomToDrawIt)
+{
+    const VectorDocument before = editSomething();
+    const QString path = scratchPath(QStringLiteral("large.pdf"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.7\n");
+        // Sparse: takes no room on disk.
+        ASSERT_TRUE(file.resize(400LL * 1024 * 1024));
+    }
+    // In a process of its own, under an address limit nearly all taken, as
+    // a reader that failed for want of memory leaves it when it does not
+    // give back what it took.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = rlim_t(addressSpaceInUse() + 256LL * 1024 * 1024);
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                std::_Exit(2);
+            std::vector<void*> taken;
+            taken.reserve(1024);
+            while (taken.size() < 1024) {
+                void* block = std::malloc(1024 * 1024);
+                if (!block)
+                    break;
+                taken.push_back(block);
+            }
+            // A few megabytes left.
+            for (int i = 0; i < 4 && !taken.empty(); ++i) {
+                std::free(taken.back());
+                taken.pop_back();
+            }
+            bool fine = false;
+            try {
+                controller->openFile(path);
+            } catch (const CodecError& error) {
+                fine = error.message().startsWith(QStringLiteral("Not enough memory to open \"large.pdf\""));
+            } catch (...) {
+            }
+            fine = fine && controller->document() == before && controller->hasUnsavedChanges();
+            // The window can draw the whole of itself anew.
+            QImage window(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+            fine = fine && !window.isNull();
+            if (fine)
+                window.fill(Qt::white);
+            std::_Exit(fine ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // ---- Opening in the background ---------------------------------------------------------
 
 namespace {

@@ -22,6 +22,8 @@ constexpr int kMostNesting = 8;
 constexpr size_t kMostSampleBytes = 16u * 1024 * 1024;
 // A calculator's program, decoded.
 constexpr size_t kMostProgramBytes = 64u * 1024;
+// Past this many function objects in a tree, the count stops.
+constexpr qint64 kMostTreeSize = qint64(1) << 50;
 // The calculator's operand stack, as deep as poppler's.
 constexpr int kStackDepth = 100;
 
@@ -245,6 +247,7 @@ public:
             // One part is evaluated at a time.
             result->m_cost = std::max(result->m_cost, read->cost() + 1);
             result->m_height = std::max(result->m_height, read->height() + 1);
+            result->m_treeSize = std::min(result->m_treeSize + read->treeSize(), kMostTreeSize);
             result->m_parts.push_back(std::move(read));
         }
         const size_t count = result->m_parts.size();
@@ -623,6 +626,16 @@ bool PDFFunctionReader::spend(double units)
     m_left -= qint64(std::ceil(std::max(units, 0.0)));
     m_left = std::max<qint64>(m_left, 0);
     return true;
+}
+
+std::shared_ptr<const PDFFunction> PDFFunctionReader::readForUse(QPDFObjectHandle function, double evaluations)
+{
+    std::shared_ptr<const PDFFunction> read = this->read(function);
+    if (!read)
+        return nullptr;
+    const double units = double(read->treeSize()) * double(kObjectUnits)
+                         + std::max(evaluations, 0.0) * double(read->cost());
+    return spend(units) ? read : nullptr;
 }
 
 std::shared_ptr<const PDFFunction> PDFFunctionReader::read(QPDFObjectHandle function)

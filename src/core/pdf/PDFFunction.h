@@ -32,6 +32,10 @@ public:
     qint64 cost() const { return m_cost; }
     // The levels of functions nested inside this one.
     int height() const { return m_height; }
+    // The function objects a reader that reads every part anew (as poppler
+    // does) builds for this one: a stitching function naming one function
+    // twice builds it twice.
+    qint64 treeSize() const { return m_treeSize; }
 
 protected:
     friend class PDFFunctionReader;
@@ -44,6 +48,7 @@ protected:
     int m_outputs = 0;
     qint64 m_cost = 1;
     int m_height = 0;
+    qint64 m_treeSize = 1;
 };
 
 // Reads the functions of one document. A function named by reference is
@@ -63,6 +68,15 @@ public:
     std::shared_ptr<const PDFFunction> read(QPDFObjectHandle function);
     // The same for a function nested `depth` levels inside another.
     std::shared_ptr<const PDFFunction> read(QPDFObjectHandle function, int depth);
+
+    // A function poppler reads anew, building every object of its tree
+    // (kObjectUnits each), and evaluates `evaluations` times: read here
+    // (once per document), then its use is paid for. Nothing, taking
+    // nothing, when it cannot be read or the budget left cannot pay.
+    std::shared_ptr<const PDFFunction> readForUse(QPDFObjectHandle function, double evaluations);
+    // What building one function object costs poppler, in steps of a
+    // calculator: its memory above all.
+    static constexpr qint64 kObjectUnits = 256;
 
     // Takes `units` of work from the budget; false, taking nothing, when
     // fewer are left or the reading was cancelled.

@@ -239,3 +239,148 @@ QPDFObjectHandle boundedFunctionShading(QPDFObjectHandle shading, PDFFunctionRea
 }
 
 }  // namespace zelvane
+
+namespace zelvane {
+
+QPDFObjectHandle emptyShading(QPDF& pdf)
+{
+    QPDFObjectHandle lattice = QPDFObjectHandle::newStream(&pdf, std::string());
+    QPDFObjectHandle keys = lattice.getDict();
+    keys.replaceKey("/ShadingType", QPDFObjectHandle::newInteger(5));
+    keys.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+    keys.replaceKey("/BitsPerCoordinate", QPDFObjectHandle::newInteger(32));
+    keys.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(16));
+    keys.replaceKey("/VerticesPerRow", QPDFObjectHandle::newInteger(2));
+    keys.replaceKey("/Decode", numberArray({0, 1, 0, 1, 0, 1}));
+    return lattice;
+}
+
+QPDFObjectHandle boundedShading(QPDFObjectHandle shading, PDFFunctionReader& reader)
+{
+    QPDFObjectHandle none = QPDFObjectHandle::newNull();
+    QPDFObjectHandle dictionary = shading.isStream() ? shading.getDict() : shading;
+    QPDF* owner = shading.getOwningQPDF();
+    if (!dictionary.isDictionary() || !owner || reader.cancelled())
+        return none;
+    QPDFObjectHandle type = dictionary.getKey("/ShadingType");
+    if (type.isInteger() && type.getIntValue() == 1) {
+        QPDFObjectHandle lattice = boundedFunctionShading(shading, reader);
+        if (!lattice.isNull() || reader.cancelled())
+            return lattice;
+    }
+    // Poppler reads the functions as they are, each time anew.
+    QPDFObjectHandle function = dictionary.getKey("/Function");
+    std::vector<QPDFObjectHandle> functions;
+    if (function.isArray()) {
+        for (QPDFObjectHandle item : function.aitems()) {
+            if (functions.size() > size_t(kMostComponents))
+                break;
+            functions.push_back(item);
+        }
+    } else if (!function.isNull()) {
+        functions.push_back(function);
+    }
+    bool paid = true;
+    for (QPDFObjectHandle& each : functions) {
+        if (!reader.readForUse(each, kMostShadingEvaluations)) {
+            paid = false;
+            break;
+        }
+    }
+    if (reader.cancelled())
+        return none;
+    return paid ? none : emptyShading(*owner);
+}
+
+}  // namespace zelvane
+
+namespace zelvane {
+
+namespace {
+
+// A calculator taking `inputs` values and giving `outputs` zeros.
+QPDFObjectHandle zeroTint(QPDF& pdf, int inputs, int outputs)
+{
+    std::string program = "{";
+    for (int i = 0; i < inputs; ++i)
+        program += " pop";
+    for (int i = 0; i < outputs; ++i)
+        program += " 0";
+    program += " }";
+    QPDFObjectHandle function = QPDFObjectHandle::newStream(&pdf, program);
+    QPDFObjectHandle keys = function.getDict();
+    keys.replaceKey("/FunctionType", QPDFObjectHandle::newInteger(4));
+    const auto unitRanges = [](int count) {
+        QPDFObjectHandle ranges = QPDFObjectHandle::newArray();
+        for (int i = 0; i < count; ++i) {
+            ranges.appendItem(QPDFObjectHandle::newInteger(0));
+            ranges.appendItem(QPDFObjectHandle::newInteger(1));
+        }
+        return ranges;
+    };
+    keys.replaceKey("/Domain", unitRanges(inputs));
+    keys.replaceKey("/Range", unitRanges(outputs));
+    return function;
+}
+
+bool boundTints(QPDFObjectHandle space, PDFFunctionReader& reader, double evaluations,
+                std::map<QPDFObjGen, bool>& decided, int depth)
+{
+    if (depth > 4 || !space.isArray() || space.getArrayNItems() < 2 || !space.getArrayItem(0).isName()
+        || reader.cancelled())
+        return false;
+    const std::string family = space.getArrayItem(0).getName();
+    if (family == "/Indexed" || family == "/I" || family == "/Pattern")
+        return boundTints(space.getArrayItem(1), reader, evaluations, decided, depth + 1);
+    if ((family != "/Separation" && family != "/DeviceN") || space.getArrayNItems() < 4)
+        return false;
+    QPDFObjectHandle alternate = space.getArrayItem(2);
+    bool replaced = boundTints(alternate, reader, evaluations, decided, depth + 1);
+    QPDFObjectHandle tint = space.getArrayItem(3);
+    const QPDFObjGen id = tint.getObjGen();
+    bool kept = false;
+    if (const auto known = decided.find(id); id.isIndirect() && known != decided.end()) {
+        kept = known->second;
+    } else {
+        kept = tint.isName() || bool(reader.readForUse(tint, evaluations));
+        if (reader.cancelled())
+            return replaced;
+        if (id.isIndirect())
+            decided.emplace(id, kept);
+    }
+    if (!kept && space.getOwningQPDF()) {
+        QPDFObjectHandle names = space.getArrayItem(1);
+        const int inputs = family == "/Separation" ? 1 : names.isArray() ? std::min(names.getArrayNItems(), kMostComponents) : 1;
+        space.setArrayItem(3, zeroTint(*space.getOwningQPDF(), std::max(inputs, 1),
+                                       std::max(colourComponents(alternate), 1)));
+        replaced = true;
+    }
+    // A DeviceN space's colorants are Separation spaces of their own, and
+    // its process space may name one more.
+    QPDFObjectHandle attributes = space.getArrayNItems() > 4 ? space.getArrayItem(4) : QPDFObjectHandle::newNull();
+    if (family == "/DeviceN" && attributes.isDictionary()) {
+        QPDFObjectHandle colorants = attributes.getKey("/Colorants");
+        if (colorants.isDictionary()) {
+            int count = 0;
+            for (auto [name, colorant] : colorants.ditems()) {
+                if (++count > kMostComponents)
+                    break;
+                replaced = boundTints(colorant, reader, evaluations, decided, depth + 1) || replaced;
+            }
+        }
+        QPDFObjectHandle process = attributes.getKey("/Process");
+        if (process.isDictionary())
+            replaced = boundTints(process.getKey("/ColorSpace"), reader, evaluations, decided, depth + 1) || replaced;
+    }
+    return replaced;
+}
+
+}  // namespace
+
+bool boundTintTransforms(QPDFObjectHandle space, PDFFunctionReader& functions, double evaluations,
+                         std::map<QPDFObjGen, bool>& decided)
+{
+    return boundTints(space, functions, evaluations, decided, 0);
+}
+
+}  // namespace zelvane

@@ -1,7 +1,10 @@
 #pragma once
 
 #define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+
+#include <map>
 
 namespace zelvane {
 
@@ -24,5 +27,33 @@ constexpr double kMostFunctionShadingCells = 65536;
 // that draws nothing. A null object for any other shading, which draws as
 // it is, and for any shading once the reading is cancelled.
 QPDFObjectHandle boundedFunctionShading(QPDFObjectHandle shading, PDFFunctionReader& functions);
+
+// How often poppler may evaluate the functions of an axial, radial or mesh
+// shading as it draws it: its subdivision of the shading goes as far as the
+// colours differ, up to some hundreds of parts, each found in several tries.
+constexpr double kMostShadingEvaluations = 16384;
+
+// A shading of any type as poppler is to read it: a function-based one as
+// boundedFunctionShading makes it; any other has its functions read and
+// paid for from the budget of `functions`, as poppler reads them (every
+// object of their trees) and evaluates them (kMostShadingEvaluations
+// times). One whose functions cannot be read or paid for becomes one that
+// draws nothing. A null object for a shading that draws as it is, and for
+// any shading once the reading is cancelled.
+QPDFObjectHandle boundedShading(QPDFObjectHandle shading, PDFFunctionReader& functions);
+
+// A shading that draws nothing (a lattice without vertices), owned by `pdf`.
+QPDFObjectHandle emptyShading(QPDF& pdf);
+
+// The tint transforms of the colour space `space` (a Separation or DeviceN
+// space, and those inside it: an Indexed or Pattern space's base, a DeviceN
+// space's colorants and process space) read and paid for from the budget
+// of `functions` as poppler reads them and evaluates them `evaluations`
+// times. One that cannot be read or paid for is replaced, where `space`
+// names it, by a stand-in that gives the alternate space's zeros at once.
+// `decided` remembers, for each tint transform named by reference, whether
+// it was kept: each is paid for once. True when one was replaced.
+bool boundTintTransforms(QPDFObjectHandle space, PDFFunctionReader& functions, double evaluations,
+                         std::map<QPDFObjGen, bool>& decided);
 
 }  // namespace zelvane

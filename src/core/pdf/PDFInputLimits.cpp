@@ -222,17 +222,84 @@ std::map<std::string, qint64> drawnNames(const std::string& content)
     return names;
 }
 
+// Segments of a clip that cost nothing to cut by.
+constexpr qint64 kCheapClipSegments = 8;
+
+// Whether drawing `shading` may take long in one operation or many: one
+// whose cells or patches poppler draws one by one (function-based and mesh
+// shadings), or whose colours cost more than kQuickShadingSteps steps of
+// its functions and its colour space's tint transforms (or cannot be read
+// here).
+bool shadingDrawsLong(QPDFObjectHandle shading)
+{
+    QPDFObjectHandle dictionary = shading.isStream() ? shading.getDict() : shading;
+    if (!dictionary.isDictionary())
+        return false;
+    QPDFObjectHandle type = dictionary.getKey("/ShadingType");
+    if (!type.isInteger() || type.getIntValue() < 2 || type.getIntValue() > 3)
+        return true;
+    // Enough to read any function a quick shading may have.
+    PDFFunctionReader reader(PDFWorkTally::kQuickShadingSteps * 64);
+    qint64 steps = 0;
+    const auto add = [&](QPDFObjectHandle function) {
+        const std::shared_ptr<const PDFFunction> read = reader.read(function);
+        steps = read ? steps + read->cost() : kUnbounded;
+    };
+    QPDFObjectHandle functions = dictionary.getKey("/Function");
+    if (functions.isArray()) {
+        for (int i = 0; i < functions.getArrayNItems() && steps <= PDFWorkTally::kQuickShadingSteps; ++i)
+            add(functions.getArrayItem(i));
+    } else {
+        add(functions);
+    }
+    // The tint transforms of the colour space and of its alternates.
+    QPDFObjectHandle space = dictionary.getKey("/ColorSpace");
+    for (int depth = 0; depth < 4 && space.isArray() && space.getArrayNItems() >= 4; ++depth) {
+        QPDFObjectHandle family = space.getArrayItem(0);
+        if (!family.isNameAndEquals("/Separation") && !family.isNameAndEquals("/DeviceN"))
+            break;
+        add(space.getArrayItem(3));
+        space = space.getArrayItem(2);
+    }
+    return steps > PDFWorkTally::kQuickShadingSteps;
+}
+
 // Whether `content`, drawn with `resources`, paints at most
 // kQuickDrawingPaintings paths, shadings, images and strings of glyphs
 // larger than kQuickDrawingGlyphSize, draws no form and shows text only
-// filled or invisible. Content the quick scanner cannot read (inline images
-// among it) does not.
+// filled or invisible; its paintings (every string of glyphs among them)
+// take at most kQuickDrawingSegments segments of the paths they fill or
+// stroke and of the clip they are cut by, and no shading that may draw
+// long (shadingDrawsLong). Content the quick scanner cannot read (inline
+// images among it) does not.
 bool drawnInFewPaintings(const std::string& content, QPDFObjectHandle resources)
 {
     std::vector<PDFContentToken> tokens;
     if (!scanPlainContent(content, tokens, false))
         return false;
     QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle();
+    QPDFObjectHandle shadings = resources.isDictionary() ? resources.getKey("/Shading") : QPDFObjectHandle();
+    QPDFObjectHandle patterns = resources.isDictionary() ? resources.getKey("/Pattern") : QPDFObjectHandle();
+    // The segments of the path being built, of the clip (as saved with the
+    // graphics state), and those the paintings so far were drawn with.
+    qint64 pathSegments = 0;
+    bool clipping = false;
+    qint64 clipSegments = 0;
+    std::vector<qint64> savedClips;
+    qint64 segmentsDrawn = 0;
+    // A painting of `segments` under the clip; a clip of a few segments (a
+    // rectangle) cuts at no cost.
+    const auto paint = [&](qint64 segments) {
+        const qint64 clipCost = clipSegments > kCheapClipSegments ? clipSegments : 0;
+        segmentsDrawn = saturatingSum(segmentsDrawn, saturatingSum(segments, clipCost + 1));
+    };
+    // The path built ends, added to the clip when it was made one.
+    const auto endPath = [&] {
+        if (clipping)
+            clipSegments = saturatingSum(clipSegments, pathSegments);
+        clipping = false;
+        pathSegments = 0;
+    };
     // How far the operands before `i` are numbers, read into `values`.
     const auto numbers = [&](size_t i, size_t count, double* values) {
         if (i < count)
@@ -273,6 +340,17 @@ bool drawnInFewPaintings(const std::string& content, QPDFObjectHandle resources)
         if (tokens[i].type != QPDFTokenizer::tt_word)
             continue;
         const std::string_view op = tokens[i].written;
+        if (op == "scn" || op == "SCN") {
+            // A shading pattern set as a colour paints its shading.
+            QPDFObjectHandle pattern = patterns.isDictionary() && i > 0
+                                               && tokens[i - 1].type == QPDFTokenizer::tt_name
+                                           ? patterns.getKey(std::string(tokens[i - 1].written))
+                                           : QPDFObjectHandle::newNull();
+            if (pattern.isDictionary() && pattern.getKey("/PatternType").isInteger()
+                && pattern.getKey("/PatternType").getIntValue() == 2 && shadingDrawsLong(pattern.getKey("/Shading")))
+                return false;
+            continue;
+        }
         if (op.size() > 2)
             continue;
         // The operator's one or two characters, as one number.
@@ -282,12 +360,35 @@ bool drawnInFewPaintings(const std::string& content, QPDFObjectHandle resources)
         switch (code(op[0], op.size() > 1 ? op[1] : 0)) {
         case code('q'):
             saved.push_back(drawing);
+            savedClips.push_back(clipSegments);
             break;
         case code('Q'):
             if (!saved.empty()) {
                 drawing = saved.back();
                 saved.pop_back();
             }
+            if (!savedClips.empty()) {
+                clipSegments = savedClips.back();
+                savedClips.pop_back();
+            }
+            break;
+        case code('m'):
+        case code('l'):
+        case code('c'):
+        case code('v'):
+        case code('y'):
+        case code('h'):
+            ++pathSegments;
+            break;
+        case code('r', 'e'):
+            pathSegments += 4;
+            break;
+        case code('W'):
+        case code('W', '*'):
+            clipping = true;
+            break;
+        case code('n'):
+            endPath();
             break;
         case code('c', 'm'): {
             if (!numbers(i, 6, values))
@@ -328,6 +429,7 @@ bool drawnInFewPaintings(const std::string& content, QPDFObjectHandle resources)
             // each cover the picture.
             if (!(fontSize * textMatrix * drawing.most() * horizontalScale <= PDFWorkTally::kQuickDrawingGlyphSize))
                 ++paintings;
+            paint(0);
             break;
         case code('D', 'o'): {
             QPDFObjectHandle drawn = xobjects.isDictionary() && i > 0 && tokens[i - 1].type == QPDFTokenizer::tt_name
@@ -336,8 +438,20 @@ bool drawnInFewPaintings(const std::string& content, QPDFObjectHandle resources)
             if (!drawn.isStream() || !drawn.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
                 return false;
             ++paintings;
+            paint(0);
             break;
         }
+        case code('s', 'h'): {
+            QPDFObjectHandle shading = shadings.isDictionary() && i > 0 && tokens[i - 1].type == QPDFTokenizer::tt_name
+                                           ? shadings.getKey(std::string(operand))
+                                           : QPDFObjectHandle::newNull();
+            if (shadingDrawsLong(shading))
+                return false;
+            ++paintings;
+            paint(0);
+            break;
+        }
+
         case code('S'):
         case code('s'):
         case code('f'):
@@ -347,13 +461,14 @@ bool drawnInFewPaintings(const std::string& content, QPDFObjectHandle resources)
         case code('B', '*'):
         case code('b'):
         case code('b', '*'):
-        case code('s', 'h'):
             ++paintings;
+            paint(pathSegments);
+            endPath();
             break;
         default:
             break;
         }
-        if (paintings > PDFWorkTally::kQuickDrawingPaintings)
+        if (paintings > PDFWorkTally::kQuickDrawingPaintings || segmentsDrawn > PDFWorkTally::kQuickDrawingSegments)
             return false;
     }
     return true;
@@ -430,10 +545,23 @@ void walkDrawnResources(QPDFObjectHandle resources, std::set<QPDFObjGen>& seen, 
             walkDrawnResources(pattern.getDict().getKey("/Resources"), seen, visits, depth + 1);
         }
     }
+    // A soft mask is drawn from a group of its own.
+    QPDFObjectHandle states = resources.getKey("/ExtGState");
+    if (states.isDictionary()) {
+        for (auto [name, state] : states.ditems()) {
+            QPDFObjectHandle mask = state.isDictionary() ? state.getKey("/SMask") : QPDFObjectHandle();
+            QPDFObjectHandle group = mask.isDictionary() ? mask.getKey("/G") : QPDFObjectHandle();
+            if (!group.isStream() || !firstMet(group, seen))
+                continue;
+            visits.content(group);
+            walkDrawnResources(group.getDict().getKey("/Resources"), seen, visits, depth + 1);
+        }
+    }
 }
 
 // Walks what a page draws beyond its content streams: the Type 3 fonts,
-// images, forms and tiling patterns its resources name, then those the
+// images, forms, tiling patterns and soft masks' groups its resources
+// name, then those the
 // resources of each of these name in turn (to 32 levels), and the same for
 // its annotations' appearances. An object met again by reference (as
 // `seen` remembers) is passed over, with all it names.
@@ -870,6 +998,12 @@ FunctionShadingGuard::FunctionShadingGuard(const PDFCancel* cancel, qint64 budge
 bool FunctionShadingGuard::disarm(QPDFPageObjectHelper& page)
 {
     bool disarmed = false;
+    // Bounds the tint transforms of the colour space `holder` names under
+    // `key`, as evaluated `evaluations` times.
+    const auto boundSpace = [&](QPDFObjectHandle holder, const std::string& key, double evaluations) {
+        if (!m_functions.cancelled() && holder.isDictionary())
+            disarmed = boundTintTransforms(holder.getKey(key), m_functions, evaluations, m_decided) || disarmed;
+    };
     // Bounds the shading `holder` names under `key`.
     const auto bound = [&](QPDFObjectHandle holder, const std::string& key) {
         if (m_functions.cancelled())
@@ -880,32 +1014,98 @@ bool FunctionShadingGuard::disarm(QPDFPageObjectHelper& page)
         if (id.isIndirect()) {
             auto known = m_bounded.find(id);
             if (known == m_bounded.end())
-                known = m_bounded.emplace(id, boundedFunctionShading(shading, m_functions)).first;
+                known = m_bounded.emplace(id, boundedShading(shading, m_functions)).first;
             bounded = known->second;
         } else {
-            bounded = boundedFunctionShading(shading, m_functions);
+            bounded = boundedShading(shading, m_functions);
         }
         if (!bounded.isNull()) {
             holder.replaceKey(key, bounded);
             disarmed = true;
         }
+        QPDFObjectHandle drawn = holder.getKey(key);
+        boundSpace(drawn.isStream() ? drawn.getDict() : drawn, "/ColorSpace", kMostShadingEvaluations);
     };
-    walkDrawnObjects(page, m_seen, {.resources = [&](QPDFObjectHandle resources) {
-                         QPDFObjectHandle shadings = resources.getKey("/Shading");
-                         if (shadings.isDictionary()) {
-                             for (const std::string& name : shadings.getKeys())
-                                 bound(shadings, name);
-                         }
-                         QPDFObjectHandle patterns = resources.getKey("/Pattern");
-                         if (patterns.isDictionary()) {
-                             for (const std::string& name : patterns.getKeys()) {
-                                 QPDFObjectHandle pattern = patterns.getKey(name);
-                                 if (pattern.isDictionary() && pattern.getKey("/PatternType").isInteger()
-                                     && pattern.getKey("/PatternType").getIntValue() == 2)
-                                     bound(pattern, "/Shading");
-                             }
-                         }
-                     }});
+    // Transfer functions (one, or one a component) poppler cannot be let
+    // read become the identity.
+    const auto boundTransfer = [&](QPDFObjectHandle holder, const std::string& key) {
+        QPDFObjectHandle transfer = holder.getKey(key);
+        if (m_functions.cancelled() || transfer.isNull() || transfer.isName())
+            return;
+        std::vector<QPDFObjectHandle> functions;
+        if (transfer.isArray()) {
+            for (int i = 0; i < std::min(transfer.getArrayNItems(), 4); ++i)
+                functions.push_back(transfer.getArrayItem(i));
+        } else {
+            functions.push_back(transfer);
+        }
+        bool kept = true;
+        for (QPDFObjectHandle& function : functions) {
+            if (function.isName())
+                continue;
+            const QPDFObjGen id = function.getObjGen();
+            if (const auto known = m_decided.find(id); id.isIndirect() && known != m_decided.end()) {
+                kept = kept && known->second;
+                continue;
+            }
+            // Poppler tabulates a transfer function over 256 values.
+            const bool read = bool(m_functions.readForUse(function, 256));
+            if (m_functions.cancelled())
+                return;
+            if (id.isIndirect())
+                m_decided.emplace(id, read);
+            kept = kept && read;
+        }
+        if (!kept) {
+            holder.replaceKey(key, QPDFObjectHandle::newName("/Identity"));
+            disarmed = true;
+        }
+    };
+    walkDrawnObjects(page, m_seen,
+                     {.image =
+                          [&](QPDFObjectHandle image) {
+                              boundSpace(image.getDict(), "/ColorSpace", kMostColourEvaluations);
+                          },
+                      .content =
+                          [&](QPDFObjectHandle stream) {
+                              QPDFObjectHandle group = stream.getDict().getKey("/Group");
+                              if (group.isDictionary())
+                                  boundSpace(group, "/CS", 256);
+                          },
+                      .resources = [&](QPDFObjectHandle resources) {
+                          QPDFObjectHandle shadings = resources.getKey("/Shading");
+                          if (shadings.isDictionary()) {
+                              for (const std::string& name : shadings.getKeys())
+                                  bound(shadings, name);
+                          }
+                          QPDFObjectHandle patterns = resources.getKey("/Pattern");
+                          if (patterns.isDictionary()) {
+                              for (const std::string& name : patterns.getKeys()) {
+                                  QPDFObjectHandle pattern = patterns.getKey(name);
+                                  if (pattern.isDictionary() && pattern.getKey("/PatternType").isInteger()
+                                      && pattern.getKey("/PatternType").getIntValue() == 2)
+                                      bound(pattern, "/Shading");
+                              }
+                          }
+                          QPDFObjectHandle spaces = resources.getKey("/ColorSpace");
+                          if (spaces.isDictionary()) {
+                              for (const std::string& name : spaces.getKeys())
+                                  boundSpace(spaces, name, kMostColourEvaluations);
+                          }
+                          QPDFObjectHandle states = resources.getKey("/ExtGState");
+                          if (states.isDictionary()) {
+                              for (const std::string& name : states.getKeys()) {
+                                  QPDFObjectHandle state = states.getKey(name);
+                                  if (!state.isDictionary())
+                                      continue;
+                                  boundTransfer(state, "/TR");
+                                  boundTransfer(state, "/TR2");
+                                  QPDFObjectHandle mask = state.getKey("/SMask");
+                                  if (mask.isDictionary())
+                                      boundTransfer(mask, "/TR");
+                              }
+                          }
+                      }});
     return disarmed;
 }
 

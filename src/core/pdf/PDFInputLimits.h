@@ -53,16 +53,22 @@ public:
     static constexpr int kQuickDrawingPaintings = 64;
     // Points, at the size of the page.
     static constexpr double kQuickDrawingGlyphSize = 144;
+    // Segments of the paths painted and of the clips they are cut by,
+    // counted again for each painting.
+    static constexpr qint64 kQuickDrawingSegments = 16384;
+    // Steps of a shading's functions and tint transforms for one colour.
+    static constexpr qint64 kQuickShadingSteps = 256;
 
     // Adds one page of the document; throws Exceeded when a limit is passed.
     // Streams are decoded only as far as the limit that applies. Tells,
     // when `mayDrawLong` is given, whether drawing the page may take long
     // over many operations: not when its content is at most
     // kQuickDrawingContent bytes, paints at most kQuickDrawingPaintings
-    // times (a string of glyphs larger than kQuickDrawingGlyphSize counts),
-    // draws no form, no Type 3 glyph and no annotation appearance, and
-    // shows its text only filled or invisible (a stroked glyph may be
-    // dashed).
+    // times (a string of glyphs larger than kQuickDrawingGlyphSize counts)
+    // with at most kQuickDrawingSegments segments of paths and clips in
+    // all, draws no form, no Type 3 glyph, no annotation appearance and no
+    // costly shading, and shows its text only filled or invisible (a
+    // stroked glyph may be dashed).
     void checkPage(QPDFPageObjectHelper& page, bool* mayDrawLong = nullptr);
     // How many pages checkPage() has been given in this process, by any
     // tally: the pages read as far as their content.
@@ -106,20 +112,34 @@ private:
     std::set<QPDFObjGen> m_seen;
 };
 
-// Function-based shadings that poppler's drawing would cover with cells
-// without end, or with millions of them, are written as the same colours on
-// a bounded lattice (boundedFunctionShading), wherever a page can draw them:
-// by name with sh, or through a shading pattern. Each is looked at once per
-// document, and their functions are read and evaluated within one budget of
-// work for the document (PDFFunctionReader): a shading the rest of the
-// budget cannot pay for draws nothing. Once `cancel` is set the guard stops
-// where it is.
+// Every function a page draws with is read and paid for, within one budget
+// of work for the document (PDFFunctionReader), before poppler reads it:
+// - function-based shadings that poppler's drawing would cover with cells
+//   without end, or with millions of them, are written as the same colours
+//   on a bounded lattice (boundedFunctionShading);
+// - the functions of every other shading are paid for as poppler reads
+//   them (every object of a stitching function's tree, shared parts
+//   included) and evaluates them (boundedShading);
+// wherever a page can draw them: by name with sh, or through a shading
+// pattern. A shading the rest of the budget cannot pay for draws nothing.
+// - the tint transforms of the colour spaces the page names, and of those
+//   of its shadings, images and groups, are paid for likewise; one the
+//   budget cannot pay for gives zeros at once (boundTintTransforms);
+// - transfer functions of graphics states and soft masks the budget cannot
+//   pay for become the identity.
+// Each shading and function is looked at once per document. Once `cancel`
+// is set the guard stops where it is.
 class FunctionShadingGuard {
 public:
     explicit FunctionShadingGuard(const PDFCancel* cancel = nullptr, qint64 budget = PDFFunctionReader::kBudget);
 
-    // True when a shading reachable from the page (its resources, forms,
-    // patterns, Type 3 fonts and annotation appearances) was rewritten.
+    // How often a tint transform of a colour space named in resources or by
+    // an image is taken to be evaluated (poppler tabulates what it can).
+    static constexpr double kMostColourEvaluations = 256;
+
+    // True when a shading or function reachable from the page (its
+    // resources, forms, patterns, soft masks, Type 3 fonts and annotation
+    // appearances) was rewritten.
     bool disarm(QPDFPageObjectHelper& page);
     const PDFFunctionReader& functions() const { return m_functions; }
 
@@ -128,6 +148,9 @@ private:
     std::set<QPDFObjGen> m_seen;
     // What each shading met by reference became (a null object: itself).
     std::map<QPDFObjGen, QPDFObjectHandle> m_bounded;
+    // Whether each tint transform or transfer function met by reference
+    // was kept.
+    std::map<QPDFObjGen, bool> m_decided;
 };
 
 }  // namespace zelvane

@@ -211,3 +211,90 @@ TEST(PDFFunctionShadingTest, AShadingPopplerWouldRefuseOrThatIsHugeStaysSmall)
         EXPECT_EQ(latticeBytes(file.shading(i)), 0u) << i;
     }
 }
+
+TEST(PDFFunctionShadingTest, TheFunctionsOfEveryShadingAndColourArePaidForAsPopplerReadsThem)
+{
+    // Every shading, pattern, transfer function and tint transform below
+    // names the stitching lattice (object 20 on): 12^8 functions for a
+    // reader that reads each part anew.
+    const QByteArray lattice = "20 0 R";
+    const QByteArray axial = "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 792] /Function " + lattice + " >>";
+    const QByteArray radial =
+        "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [306 396 0 306 396 300] /Function " + lattice + " >>";
+    const QByteArray mesh = stream(QByteArray(18, '\x40'), "/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 "
+                                                            "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 612 0 792 0 1] "
+                                                            "/Function " + lattice);
+    const QByteArray plain = "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 0] "
+                             "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>";
+    // A radial shading over 32 colourants whose colours each take thousands
+    // of steps: more than the budget, as often as poppler evaluates them.
+    QByteArray colourants;
+    for (int i = 0; i < 32; ++i)
+        colourants += "/C" + QByteArray::number(i) + ' ';
+    QByteArray manyOutputs = "{";
+    for (int i = 0; i < 32; ++i)
+        manyOutputs += " dup 0.9 mul";
+    manyOutputs += QByteArray(" dup sin add 2 div").repeated(2000) + " pop }";
+    QByteArray ranges = QByteArray("0 1 ").repeated(32);
+    const QByteArray costly = "<< /ShadingType 3 /ColorSpace [/DeviceN [" + colourants
+                              + "] /DeviceRGB 14 0 R] /Coords [306 396 0 306 396 300] /Function 13 0 R >>";
+    const QByteArray costlyFunction = stream(manyOutputs, "/FunctionType 4 /Domain [0 1] /Range [" + ranges + "]");
+    const QByteArray tint = stream("{ " + QByteArray("add ").repeated(29) + "}",
+                                   "/FunctionType 4 /Domain [" + ranges + "] /Range [0 1 0 1 0 1]");
+    // Objects 5 to 9: the shadings; 10: a soft mask's group; 11, 12: spare.
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
+        "/Shading << /S0 5 0 R /S1 6 0 R /S2 7 0 R /S3 8 0 R /S4 9 0 R >> "
+        "/Pattern << /P0 << /PatternType 2 /Shading " + axial + " >> >> "
+        "/ExtGState << /G0 << /TR " + lattice + " >> /G1 << /TR2 [" + lattice + ' ' + lattice + ' ' + lattice + ' '
+            + lattice + "] >> /G2 << /SMask << /S /Luminosity /G 10 0 R /TR " + lattice + " >> >> >> "
+        "/ColorSpace << /CS0 [/Separation /Spot /DeviceGray " + lattice + "] >> >> >>",
+        stream("q /S0 sh Q q /S1 sh Q q /S2 sh Q q /S3 sh Q q /S4 sh Q /G0 gs /G1 gs /G2 gs /CS0 cs 1 scn "
+               "/Pattern cs /P0 scn 0 0 612 792 re f",
+               {}),
+        axial, radial, mesh, plain, costly,
+        // The soft mask draws a shading of its own.
+        stream("/M sh", "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS "
+                        "/DeviceGray >> /Resources << /Shading << /M " + radial + " >> >>"),
+        "<< >>", "<< >>", costlyFunction, tint, "<< >>", "<< >>", "<< >>", "<< >>", "<< >>"};
+    objects += stitchingLattice(20);
+    ShadingFile file(makeRawTestPDF(objects));
+    QPDFObjectHandle resources = file.page().getAttribute("/Resources", false);
+
+    FunctionShadingGuard guard;
+    EXPECT_TRUE(guard.disarm(file.page()));
+    // The lattice is read once, as 9 objects, and its uses are refused
+    // without taking anything from the budget.
+    EXPECT_LE(guard.functions().objectsRead(), 9 + 3);
+    EXPECT_GT(guard.functions().left(), PDFFunctionReader::kBudget - 1'000'000);
+    // The shadings over it draw nothing, wherever they are drawn from.
+    for (int i : {0, 1, 2, 4}) {
+        ASSERT_TRUE(isLattice(file.shading(i))) << i;
+        EXPECT_EQ(latticeBytes(file.shading(i)), 0u) << i;
+    }
+    QPDFObjectHandle patterned = resources.getKey("/Pattern").getKey("/P0").getKey("/Shading");
+    EXPECT_TRUE(isLattice(patterned));
+    EXPECT_EQ(latticeBytes(patterned), 0u);
+    QPDFObjectHandle masked = file.object(10).getDict().getKey("/Resources").getKey("/Shading").getKey("/M");
+    EXPECT_TRUE(isLattice(masked));
+    // A shading whose functions cost little draws as it is.
+    EXPECT_TRUE(file.shading(3).isDictionary());
+    EXPECT_EQ(file.shading(3).getKey("/ShadingType").getIntValue(), 2);
+    // Transfer functions become the identity; the tint transform a stand-in
+    // giving the alternate space's one component.
+    QPDFObjectHandle states = resources.getKey("/ExtGState");
+    EXPECT_TRUE(states.getKey("/G0").getKey("/TR").isNameAndEquals("/Identity"));
+    EXPECT_TRUE(states.getKey("/G1").getKey("/TR2").isNameAndEquals("/Identity"));
+    EXPECT_TRUE(states.getKey("/G2").getKey("/SMask").getKey("/TR").isNameAndEquals("/Identity"));
+    QPDFObjectHandle standIn = resources.getKey("/ColorSpace").getKey("/CS0").getArrayItem(3);
+    ASSERT_TRUE(standIn.isStream());
+    const std::shared_ptr<const PDFFunction> zero = PDFFunctionReader().read(standIn);
+    ASSERT_TRUE(zero);
+    EXPECT_EQ(zero->inputCount(), 1);
+    EXPECT_EQ(zero->outputCount(), 1);
+    EXPECT_LE(zero->cost(), 4);
+
+    // Looked at once: the page again has nothing left to rewrite.
+    EXPECT_FALSE(guard.disarm(file.page()));
+}

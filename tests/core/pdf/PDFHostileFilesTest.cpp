@@ -38,6 +38,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -1151,4 +1152,94 @@ TEST_F(PDFHostileFilesTest, LinesTheGivenUpDrawingReachedKeepTheirPrintAndLinesP
     EXPECT_FALSE(past->text()->isBold);
     EXPECT_NEAR(past->text()->fontSize, 15, 0.01);
     EXPECT_LE(past->frame.height, 15 * 1.2);
+}
+
+namespace {
+
+// An axial shading over 12 parts naming one function of 12 parts naming one
+// function …, 8 levels deep: 12^8 functions in 9 objects (a few kilobytes)
+// for a reader reading each part anew, as poppler does.
+QByteArray sharedStitchingTreePDF()
+{
+    QByteArray bounds;
+    QByteArray encode;
+    for (int i = 1; i < 12; ++i)
+        bounds += QByteArray::number(i / 12.0) + ' ';
+    for (int i = 0; i < 12; ++i)
+        encode += "0 1 ";
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F 4 0 R >> "
+        "/Shading << /S 6 0 R >> >> /Contents 5 0 R >>",
+        kFont, stream("q /S sh Q BT /F 24 Tf 72 720 Td (Over a shared tree) Tj ET"),
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 792] /Extend [true true] /Function 7 0 R >>"};
+    for (int level = 0; level < 8; ++level) {
+        const QByteArray part = reference(7 + level + 1) + ' ';
+        objects.append("<< /FunctionType 3 /Domain [0 1] /Functions [" + part.repeated(12) + "] /Bounds [" + bounds
+                       + "] /Encode [" + encode + "] >>");
+    }
+    objects.append("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 0 0] /N 1 >>");
+    return makeRawTestPDF(objects);
+}
+
+// A page whose few grey fills (the last one light) are each cut by a clip
+// of `segments` crossing segments, then a line of text.
+QByteArray clippedFillsPDF(int segments, int fills)
+{
+    QByteArray content = "q 10 10 m\n";
+    for (int i = 0; i < segments; ++i)
+        content += QByteArray::number(10 + (i * 379) % 590) + ' ' + QByteArray::number(10 + (i * 613) % 770) + " l\n";
+    content += "h W n\n";
+    for (int i = 0; i < fills; ++i)
+        content += QByteArray(i + 1 == fills ? "0.9" : "0.3") + " g 0 0 612 792 re f\n";
+    content += "Q BT /F 18 Tf 72 40 Td (A line under the fills) Tj ET\n";
+    return makeRawTestPDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F 4 0 R >> "
+                           ">> /Contents 5 0 R >>",
+                           kFont, flateStream(content)});
+}
+
+}  // namespace
+
+TEST_F(PDFHostileFilesTest, AShadingOverASharedStitchingTreeOpensAndDrawsInLittleMemory)
+{
+    const QByteArray pdf = sharedStitchingTreePDF();
+    keep("shared-stitching-tree.pdf", pdf);
+    EXPECT_LT(pdf.size(), 4096);
+    // In a process of its own, under an address limit a reader building the
+    // whole tree runs into at once.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = 3ULL * 1024 * 1024 * 1024;
+            setrlimit(RLIMIT_AS, &limit);
+            bool fine = false;
+            try {
+                const VectorDocument document =
+                    PDFCodec::importPDF(sharedStitchingTreePDF(), QStringLiteral("Tree"), std::nullopt);
+                fine = textsOf(document) == QStringList{QStringLiteral("Over a shared tree")}
+                       && PDFCodec::renderPagePNG(document.pages.front(), 2.0).has_value();
+            } catch (...) {
+            }
+            std::_Exit(fine && peakMemory() < 400LL * 1024 * 1024 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PDFHostileFilesTest, AFewFillsUnderACostlyClipAreStoppedBetweenThemAtTheirBound)
+{
+    // Each fill is cut by the clip anew: far longer than the bound each.
+    const QByteArray pdf = clippedFillsPDF(3000, 40);
+    keep("clipped-fills.pdf", pdf);
+    const auto cancel = std::make_shared<PDFCancel>();
+    std::unique_ptr<PDFDocument> document = PDFDocument::open(pdf, nullptr, nullptr, cancel);
+    ASSERT_TRUE(document);
+    document->boundDrawings(1, 0);
+    const QImage cut = document->renderBox(0, QRectF(0, 0, 612, 792), QSize(612, 792));
+    ASSERT_FALSE(cut.isNull());
+    EXPECT_EQ(document->drawingsCutShort(), 1);
+    // Given up after a fill or so: the last, light fill was never drawn.
+    const QRgb middle = cut.pixel(306, 396);
+    EXPECT_LT(qGray(middle), 200) << std::hex << middle;
 }

@@ -223,12 +223,15 @@ TEST(PDFInputLimitsTest, OnlyAPageThatCanDrawLongOverManyOperationsIsToBeStopped
 {
     // Each page of one content stream (compressed to under a kilobyte) and
     // Helvetica as /F1.
-    const auto mayDrawLong = [](const QByteArray& content) {
+    // `resources` and `objects` (from 6 on) add to the page's.
+    const auto mayDrawLong = [](const QByteArray& content, const QByteArray& resources = {},
+                                const QList<QByteArray>& objects = {}) {
         const QByteArray pdf = makeRawTestPDF(
-            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
-             "/Contents 4 0 R >>",
-             flateStream(content), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+            QList<QByteArray>{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
+                                  + resources + " >> /Contents 4 0 R >>",
+                              flateStream(content), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}
+            + objects);
         QPDF qpdf;
         qpdf.processMemoryFile("page", pdf.constData(), size_t(pdf.size()));
         std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(qpdf).getAllPages();
@@ -248,4 +251,43 @@ TEST(PDFInputLimitsTest, OnlyAPageThatCanDrawLongOverManyOperationsIsToBeStopped
     EXPECT_TRUE(mayDrawLong("100 0 0 100 0 0 cm BT /F1 15 Tf " + QByteArray("(W) Tj\n").repeated(4500) + "ET\n"));
     // Glyphs stroked may be dashed.
     EXPECT_TRUE(mayDrawLong("[0.01] 0 d BT /F1 10 Tf 1 Tr " + QByteArray("(W) Tj\n").repeated(4500) + "ET\n"));
+
+    // The page cut to its own size draws as quickly.
+    EXPECT_FALSE(mayDrawLong("0 0 612 792 re W n\n" + text));
+    // A few fills cut by a clip of thousands of crossing segments: each
+    // fill is cut anew.
+    QByteArray crossing = "q 10 10 m\n";
+    for (int i = 0; i < 5500; ++i)
+        crossing += QByteArray::number(10 + (i * 379) % 590) + ' ' + QByteArray::number(10 + (i * 613) % 770) + " l\n";
+    crossing += "h W n\n";
+    for (int i = 0; i < 60; ++i)
+        crossing += QByteArray::number(0.3 + (i % 10) / 20.0) + " g 0 0 612 792 re f\n";
+    crossing += "Q BT /F1 18 Tf 72 40 Td (A line under the fills) Tj ET\n";
+    ASSERT_LT(crossing.size(), PDFWorkTally::kQuickDrawingContent);
+    EXPECT_TRUE(mayDrawLong(crossing));
+
+    // A radial shading over 32 colourants, whose colours each cost
+    // thousands of calculator steps, by sh or as a pattern.
+    QByteArray colourants;
+    for (int i = 0; i < 32; ++i)
+        colourants += "/C" + QByteArray::number(i) + ' ';
+    const QByteArray ranges = QByteArray("0 1 ").repeated(32);
+    QByteArray program = "{";
+    for (int i = 0; i < 32; ++i)
+        program += " dup 0.9 mul";
+    program += QByteArray(" dup sin add 2 div").repeated(1000) + " pop }";
+    const QList<QByteArray> radial{
+        "<< /ShadingType 3 /ColorSpace [/DeviceN [" + colourants
+            + "] /DeviceRGB 8 0 R] /Coords [306 396 0 306 396 500] /Extend [true true] /Function 7 0 R >>",
+        flateStream(program, "/FunctionType 4 /Domain [0 1] /Range [" + ranges + "]"),
+        flateStream("{ " + QByteArray("add ").repeated(29) + "}",
+                    "/FunctionType 4 /Domain [" + ranges + "] /Range [0 1 0 1 0 1]")};
+    const QByteArray line = "BT /F1 24 Tf 72 720 Td (A shaded page) Tj ET\n";
+    EXPECT_TRUE(mayDrawLong("q /S0 sh Q\n" + line, "/Shading << /S0 6 0 R >>", radial));
+    EXPECT_TRUE(mayDrawLong("/Pattern cs /P0 scn 0 0 612 792 re f\n" + line,
+                            "/Pattern << /P0 << /PatternType 2 /Shading 6 0 R >> >>", radial));
+    // One of two colours costs nothing to draw.
+    const QList<QByteArray> plain{"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 0] /Function 7 0 R >>",
+                                  "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>"};
+    EXPECT_FALSE(mayDrawLong("q /S0 sh Q\n" + line, "/Shading << /S0 6 0 R >>", plain));
 }
