@@ -112,6 +112,59 @@ QList<double> printedShifts(const PrintedLine& printed, const QList<double>& nat
         }
         shifts[i] = carry;
     }
+
+    // A word the print set in another face than the one drawing the line
+    // (it lends only where it starts) is drawn wider or narrower than it
+    // was printed, and the next word's printed start may then lie under
+    // it; so may the changed words' flow, when the print's spaces are
+    // measured across two faces. No word comes closer to the one before it
+    // than the face's own space between them (half of it over a scan, whose
+    // word places are where the ink starts and whose face only resembles
+    // the print's); what a word is moved on by, the rest of the line
+    // follows. A kept word after a word printed letter by letter in the
+    // line's own face (or a word of one letter) keeps the print's gap,
+    // whatever it is.
+    const auto printedWord = [&](qsizetype w) -> qsizetype {
+        if (w < prefix)
+            return w;
+        if (w >= is.size() - suffix)
+            return w - (is.size() - was.size());
+        return -1;
+    };
+    const auto lastBase = [](const QString& text, const Word& word) {
+        qsizetype last = word.end - 1;
+        while (last > word.start && (text[last].isMark() || text[last].isLowSurrogate()))
+            --last;
+        return last;
+    };
+    const auto placedLetterByLetter = [&](qsizetype w) {
+        const qsizetype p = printedWord(w);
+        if (p < 0)
+            return false;
+        const qsizetype last = lastBase(printed.text, was[p]);
+        return std::isfinite(printed.x.value(last, std::nan("")));
+    };
+    const double spaceShare = printed.inkStarts ? 0.5 : 1.0;
+    double push = 0;
+    for (qsizetype w = 1; w < is.size(); ++w) {
+        const Word& before = is[w - 1];
+        const Word& word = is[w];
+        for (qsizetype i = before.end; i < word.start; ++i)
+            shifts[i] += push;
+        if (printedWord(w) < 0 || !placedLetterByLetter(w - 1)) {
+            // The word ends where its last character does: a mark printed
+            // apart from its letter moves no part of it.
+            const double end = at(naturalEdited, before.end) + shifts[lastBase(edited, before)];
+            const double space = spaceShare * (at(naturalEdited, word.start) - at(naturalEdited, before.end));
+            const double start = at(naturalEdited, word.start) + shifts[word.start] + push;
+            if (start < end + space)
+                push += end + space - start;
+        }
+        for (qsizetype i = word.start; i < word.end; ++i)
+            shifts[i] += push;
+    }
+    for (qsizetype i = is.isEmpty() ? edited.size() : is.back().end; i < edited.size(); ++i)
+        shifts[i] += push;
     return shifts;
 }
 

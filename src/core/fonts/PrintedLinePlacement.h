@@ -4,7 +4,9 @@
 // user left as they were keep the positions the PDF gave their glyphs
 // (justified word spaces, the producer's kerning), the changed words flow
 // from the last kept one, and the kept words after them move by as much as
-// the change made the line longer or shorter.
+// the change made the line longer or shorter. Drawn in a face wider than
+// the print's, no word comes closer to the one before it than the face's
+// own space: the line grows rather than letting words run together.
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,8 @@
 #include "render/MaskCover.h"
 
+#include <QPainter>
+#include <QPainterPath>
+
 #include <cmath>
 
 namespace zelvane {
@@ -18,6 +21,25 @@ QRectF coveringDevicePixels(const QRectF& rect, const QTransform& toDevice)
     const QPointF topLeft(std::floor(onDevice.left()), std::floor(onDevice.top()));
     const QPointF bottomRight(std::ceil(onDevice.right()), std::ceil(onDevice.bottom()));
     return toDevice.inverted().mapRect(QRectF(topLeft, bottomRight));
+}
+
+void fillMaskAround(QPainter& painter, const QRectF& cover, const QColor& color, const QList<QRectF>& keep)
+{
+    QPainterPath holes;
+    holes.setFillRule(Qt::WindingFill);
+    for (const QRectF& rect : keep) {
+        const QRectF common = rect & cover;
+        if (!common.isEmpty()) {
+            holes.addRect(common);
+        }
+    }
+    if (holes.isEmpty()) {
+        painter.fillRect(cover, color);
+        return;
+    }
+    QPainterPath path;
+    path.addRect(cover);
+    painter.fillPath(path.subtracted(holes.simplified()), color);
 }
 
 }  // namespace zelvane

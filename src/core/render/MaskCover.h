@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QColor>
+#include <QList>
 #include <QRectF>
 #include <QTransform>
+
+class QPainter;
 
 namespace zelvane {
 
@@ -10,5 +14,9 @@ namespace zelvane {
 // covered row or column of the print showing at its edges. Unchanged when
 // the transform turns by other than quarter turns or is not invertible.
 QRectF coveringDevicePixels(const QRectF& rect, const QTransform& toDevice);
+
+// Fills `cover` with `color`, but for where it meets `keep` (rectangles in
+// the same coordinates): what lies there stays in sight.
+void fillMaskAround(QPainter& painter, const QRectF& cover, const QColor& color, const QList<QRectF>& keep);
 
 }  // namespace zelvane

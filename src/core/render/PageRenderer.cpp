@@ -1,6 +1,8 @@
 #include "render/PageRenderer.h"
 
+#include "fonts/FontLookup.h"
 #include "fonts/PDFTextOverlay.h"
+#include "fonts/TextFonts.h"
 #include "model/RGBAColor.h"
 #include "pdf/PDFCancel.h"
 #include "pdf/PDFDocument.h"
@@ -12,6 +14,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <chrono>
 #include <future>
@@ -314,6 +317,93 @@ std::optional<QList<PDFPrintedCharacter>> printedLineCharactersFor(const VectorP
     return printedLineCharactersIn(pageText, *lines, yOffset, rect);
 }
 
+QList<QRectF> keptGlyphInk(const VectorPage& page, const VectorElement& element)
+{
+    const TextPayload* text = element.text();
+    if (!page.pdfPageData || !text || !text->isPDFExtracted || !text->originalPDFRect) {
+        return {};
+    }
+    double yOffset = 0;
+    const PrintedLineIndex* lines = nullptr;
+    const PDFPageText& pageText = backdropText(page, yOffset, lines);
+    const std::optional<QList<PDFPrintedCharacter>> characters = printedCharactersOf(pageText, *lines, yOffset, *text);
+    if (!characters) {
+        return {};
+    }
+    // Room for smoothed edges and for a face that draws a little otherwise
+    // than the print's.
+    constexpr double kRoom = 0.5;
+    QList<QRectF> ink;
+    ink.reserve(characters->size());
+    const QRectF printed = text->originalPDFRect->toQRectF();
+    const bool turned = text->originalRotationDegrees.value_or(0) != 0 || element.rotationDegrees != 0;
+    if (turned) {
+        // Read in a turned frame: the characters' boxes as they are.
+        for (const PDFPrintedCharacter& character : *characters) {
+            ink.append(character.box.adjusted(-kRoom, -kRoom, kRoom, kRoom));
+        }
+        return ink;
+    }
+    const double baseline =
+        printed.top() + std::clamp(text->baselineOffset.value_or(0.8 * printed.height()), 0.0, printed.height() + 1.5);
+    const QRawFont face = fonts::rawFontOf(fonts::layoutFont(resolveFont(*text, text->fontSize), 0));
+    for (const PDFPrintedCharacter& printedCharacter : *characters) {
+        const QRectF& box = printedCharacter.box;
+        const qsizetype place = printedCharacter.place;
+        const QChar unit = place < pageText.text.size() ? pageText.text[place] : QChar();
+        // A mark printed on its own (a wide accent over a formula) is drawn
+        // by a glyph of its own size and place, not the face's: whose ink
+        // lies under it is not known, so the mask keeps covering it.
+        if (unit.isSpace() || unit.isMark() || unit.isLowSurrogate()) {
+            continue;
+        }
+        // A character beyond the basic plane is read with its second unit.
+        const QString character = unit.isHighSurrogate() ? pageText.text.mid(place, 2) : QString(unit);
+        QRectF glyph;
+        if (face.isValid() && !unit.isNull() && (character.size() == 1 || character[1].isLowSurrogate())) {
+            const QList<quint32> glyphs = face.glyphIndexesForString(character);
+            if (glyphs.size() == 1 && glyphs.front() != 0) {
+                glyph = face.pathForGlyph(glyphs.front()).boundingRect();
+            }
+        }
+        if (glyph.isEmpty()) {
+            // No shape to measure: the box as high as the line's print.
+            ink.append(QRectF(QPointF(box.left(), std::max(box.top(), printed.top())),
+                              QPointF(box.right(), std::min(box.bottom(), printed.bottom())))
+                           .adjusted(-kRoom, -kRoom, kRoom, kRoom));
+            continue;
+        }
+        ink.append(QRectF(QPointF(std::min(box.left(), box.left() + glyph.left()), baseline + glyph.top()),
+                          QPointF(std::max(box.right(), box.left() + glyph.right()), baseline + glyph.bottom()))
+                       .adjusted(-kRoom, -kRoom, kRoom, kRoom));
+    }
+    return ink;
+}
+
+QList<qsizetype> keptLinesUnder(const VectorPage& page, const QList<MaskRect>& masks)
+{
+    QList<qsizetype> kept;
+    if (!page.pdfPageData || masks.isEmpty()) {
+        return kept;
+    }
+    for (qsizetype i = 0; i < page.elements.size(); ++i) {
+        const VectorElement& element = page.elements[i];
+        if (!element.isPDFText() || element.hasModifiedPDFText() || !element.visible) {
+            continue;
+        }
+        const std::optional<VectorRect> place = element.text()->printedPDFBounds();
+        if (!place) {
+            continue;
+        }
+        const QRectF reach = place->toQRectF();
+        if (std::any_of(masks.begin(), masks.end(),
+                        [&](const MaskRect& mask) { return mask.rect.toQRectF().intersects(reach); })) {
+            kept.append(i);
+        }
+    }
+    return kept;
+}
+
 bool renderPage(const VectorPage& page, QPainter& painter, BackdropDrawing backdrop)
 {
     bool whole = true;
@@ -326,7 +416,13 @@ bool renderPage(const VectorPage& page, QPainter& painter, BackdropDrawing backd
             whole = drawBackdropRaster(page, painter);
         }
     }
-    for (const MaskRect& mask : page.activeMaskRects()) {
+    const QList<MaskRect> masks = page.activeMaskRects();
+    // What untouched lines print under the masks stays in sight.
+    QList<QRectF> keptInk;
+    for (const qsizetype kept : keptLinesUnder(page, masks)) {
+        keptInk += keptGlyphInk(page, page.elements[kept]);
+    }
+    for (const MaskRect& mask : masks) {
         const auto color = RGBAColor::fromHex(mask.colorHex);
         // On pixels a mask takes every pixel it touches; vector output keeps
         // it exact.
@@ -334,7 +430,7 @@ bool renderPage(const VectorPage& page, QPainter& painter, BackdropDrawing backd
         const QRectF cover = device == QInternal::Image || device == QInternal::Pixmap
                                  ? coveringDevicePixels(mask.rect.toQRectF(), painter.deviceTransform())
                                  : mask.rect.toQRectF();
-        painter.fillRect(cover, color ? color->toQColor() : background);
+        fillMaskAround(painter, cover, color ? color->toQColor() : background, keptInk);
     }
     for (const VectorElement& element : page.elements) {
         if (!element.visible) {

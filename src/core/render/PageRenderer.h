@@ -42,6 +42,17 @@ std::optional<PrintedLine> printedLineFor(const VectorPage& page, const VectorEl
 // line is not found there.
 std::optional<QList<PDFPrintedCharacter>> printedCharactersFor(const VectorPage& page, const TextPayload& text);
 
+// Where the glyphs of `element`, an untouched PDF line of `page`, put their
+// ink (page space): each character's box from side to side, as high as the
+// line's face draws that character over the line's baseline, a little grown.
+// A mask over a neighbouring line leaves these in sight. Empty when the line
+// is not found in the page's text.
+QList<QRectF> keptGlyphInk(const VectorPage& page, const VectorElement& element);
+
+// The untouched PDF lines of `page` whose printed places reach into one of
+// `masks`, by their index in the page's elements.
+QList<qsizetype> keptLinesUnder(const VectorPage& page, const QList<MaskRect>& masks);
+
 // The boxes of the characters of the one printed line whose rectangle
 // `rect` (page space) is, as a deleted line leaves it; nothing when no
 // single line is.

@@ -79,3 +79,38 @@ TEST(PrintedLinePlacementTest, ALineWithNoWordLeftIsSetPlainly)
     for (const double shift : printedShifts(printed, evenly(printed.text, 5), edited, evenly(edited, 5)))
         EXPECT_EQ(shift, 0);
 }
+
+TEST(PrintedLinePlacementTest, WordsPrintedInANarrowerFaceStayASpaceApart)
+{
+    // The line's own face, 6 wide a unit, printed "configuration(x)"; the
+    // words after it were printed in a narrower face (4 a letter, 3 a
+    // space) and lend only where they start.
+    const QString text = QStringLiteral("configuration(x) is read first here.");
+    const qsizetype own = text.indexOf(QLatin1Char(' '));
+    PrintedLine printed{text, {}};
+    double x = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool starts = i == 0 || text[i - 1].isSpace();
+        printed.x.append(text[i].isSpace() || (i > own && !starts) ? std::nan("") : x);
+        x += i < own ? 6 : text[i].isSpace() ? 3 : 4;
+    }
+    for (const QString& edited :
+         {QStringLiteral("configuration(x) is read again here."), QStringLiteral("configuration(x) is read again")}) {
+        const QList<double> natural = evenly(edited, 6);
+        const QList<double> shifts = printedShifts(printed, evenly(text, 6), edited, natural);
+        ASSERT_EQ(shifts.size(), edited.size());
+        const auto drawn = [&](qsizetype i) { return natural[i] + shifts[i]; };
+        // The kept word of the line's face stays where it was printed, and
+        // so does the word after it, the print's gap after it.
+        EXPECT_DOUBLE_EQ(drawn(0), 0);
+        EXPECT_DOUBLE_EQ(drawn(own - 1), 90);
+        EXPECT_DOUBLE_EQ(drawn(own + 1), 99);
+        // Every later word starts at least a space of the face (6) after the
+        // end of the one before it (its last unit's place and advance).
+        for (qsizetype i = own + 2; i < edited.size(); ++i) {
+            if (edited[i].isSpace() || !edited[i - 1].isSpace())
+                continue;
+            EXPECT_GE(drawn(i), drawn(i - 2) + 6 + 6 - 1e-9) << qPrintable(edited) << " " << i;
+        }
+    }
+}

@@ -543,3 +543,57 @@ TEST_F(PDFExportMaskTest, TextThatClipsKeepsItsClipWhenItsGlyphsGo)
         EXPECT_FALSE(pdfToText(pdf).contains(QStringLiteral("One")));
     }
 }
+
+TEST_F(PDFExportMaskTest, UntouchedLineRunningUnderAChangedOneKeepsItsInk)
+{
+    // The subject's end runs under the start of the date set just above it;
+    // the date is corrected, the subject left as it is.
+    const QByteArray source = test::makeCrowdedMemoTestPDF();
+    VectorDocument document = imported(source, QStringLiteral("memo"));
+    ASSERT_FALSE(document.pages.isEmpty());
+    VectorPage& page = document.pages[0];
+    QRectF subject, date;
+    for (VectorElement& element : page.elements) {
+        TextPayload* text = element.text();
+        if (!text)
+            continue;
+        if (text->text.startsWith(QStringLiteral("Objet")))
+            subject = element.frame.toQRectF();
+        if (text->text.startsWith(QStringLiteral("Date"))) {
+            date = element.frame.toQRectF();
+            text->text = QStringLiteral("Date : 13 mars 2026");
+        }
+    }
+    ASSERT_FALSE(subject.isNull());
+    ASSERT_FALSE(date.isNull());
+    // The date's mask reaches into the subject's end.
+    const QList<MaskRect> masks = page.activeMaskRects();
+    ASSERT_EQ(masks.size(), 1);
+    ASSERT_GT(masks.front().rect.toQRectF().bottom(), subject.top() + 1);
+    const QRectF under(QPointF(date.left(), subject.top()), QPointF(subject.right() + 1, subject.bottom()));
+    ASSERT_GT(under.width(), 10);
+
+    const double scale = 4;
+    const auto original = PDFDocument::open(source);
+    ASSERT_TRUE(original);
+    QImage printed(qRound(page.width * scale), qRound(page.height * scale), QImage::Format_RGB32);
+    printed.fill(Qt::white);
+    QPainter(&printed).drawImage(0, 0, original->renderPage(0, scale));
+    const int ink = darkPixelsIn(printed, under, scale);
+    ASSERT_GT(ink, 100);
+
+    // As the page is drawn for PNG, and in the file.
+    EXPECT_GE(darkPixelsIn(test::exportedPicture(page, scale), under, scale), 0.97 * ink);
+    const QByteArray pdf = PDFCodec::exportPDF(document);
+    const auto reopened = PDFDocument::open(pdf);
+    ASSERT_TRUE(reopened);
+    QImage exported(printed.size(), QImage::Format_RGB32);
+    exported.fill(Qt::white);
+    QPainter(&exported).drawImage(0, 0, reopened->renderPage(0, scale));
+    EXPECT_GE(darkPixelsIn(exported, under, scale), 0.97 * ink);
+    // The file's text holds what its picture shows.
+    const QString text = reopened->pageText(0).text;
+    EXPECT_TRUE(text.contains(QStringLiteral("plan de sc\u00E8ne."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("13 mars"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("12 mars"))) << text.toStdString();
+}

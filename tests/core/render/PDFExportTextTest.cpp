@@ -738,3 +738,51 @@ TEST_F(PDFExportTextTest, ACharacterTypedInASubsetThatEmptiedItsGlyphIsDrawnWith
     EXPECT_GT(darkPixels(test::exportedPicture(page, kScale), typed, kScale), 400);
     EXPECT_GT(darkPixels(pictureOf(PDFCodec::exportPDF(document), size), typed, kScale), 400);
 }
+
+TEST_F(PDFExportTextTest, ALineOfTwoFacesEditedKeepsItsWordsASpaceApart)
+{
+    // Typewriter words, then roman ones on the same baseline: the line is
+    // drawn in the typewriter face most of its characters are printed in,
+    // wider than the roman words' print.
+    test::TestPDFPage printed;
+    printed.mediaBox = QRectF(0, 0, 400, 80);
+    printed.texts = {{QPointF(20, 40), 10, "configuration_file_name(x)", Qt::black, "Courier"},
+                     {QPointF(20 + 26 * 6 + 2.5, 40), 10, "is read first here.", Qt::black, "Times-Roman"}};
+    VectorDocument document = PDFCodec::importPDF(test::makeTestPDF({printed}), QStringLiteral("mixed"), std::nullopt);
+    ASSERT_FALSE(document.pages.isEmpty());
+    VectorElement* line = nullptr;
+    for (VectorElement& element : document.pages.front().elements) {
+        if (element.text() && element.text()->text.contains(QStringLiteral("first")))
+            line = &element;
+    }
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(line->text()->text.startsWith(QStringLiteral("configuration_file_name(x)")));
+    line->text()->text.replace(QStringLiteral("first"), QStringLiteral("again"));
+
+    const auto reopened = PDFDocument::open(PDFCodec::exportPDF(document));
+    ASSERT_TRUE(reopened);
+    const PDFPageText text = reopened->pageText(0);
+    // The file's text reads with its spaces.
+    EXPECT_TRUE(text.text.contains(QStringLiteral("is read again here."))) << text.text.toStdString();
+    // Each of the words after the typewriter one starts at least a space of
+    // the typewriter face (6 points, less rounding) after the one before it ends.
+    const QList<QString> words{QStringLiteral("is"), QStringLiteral("read"), QStringLiteral("again"),
+                               QStringLiteral("here.")};
+    const qsizetype start = text.text.indexOf(QStringLiteral("configuration_file_name(x)"));
+    ASSERT_GE(start, 0);
+    qsizetype from = start + 26;
+    double previousEnd = text.characterRects.value(from - 1).right();
+    for (const QString& word : words) {
+        const qsizetype at = text.text.indexOf(word, from);
+        ASSERT_GE(at, 0) << word.toStdString();
+        const QRectF first = text.characterRects.value(at);
+        if (word != words.front()) {
+            EXPECT_GE(first.left() - previousEnd, 5.5) << word.toStdString();
+        } else {
+            // The print's own gap after the typewriter word.
+            EXPECT_GE(first.left() - previousEnd, 2.0) << word.toStdString();
+        }
+        previousEnd = text.characterRects.value(at + word.size() - 1).right();
+        from = at + word.size();
+    }
+}

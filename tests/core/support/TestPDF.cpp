@@ -143,6 +143,19 @@ QByteArray encryptTestPDF(const QByteArray& pdf, const std::string& userPassword
     return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 }
 
+QByteArray makeCrowdedMemoTestPDF()
+{
+    TestPDFPage page;
+    page.mediaBox = QRectF(0, 0, 420, 120);
+    page.texts = {
+        {QPointF(20, 88), 11, "De : Direction technique"},
+        {QPointF(250, 68), 11, "Date : 12 mars 2026"},
+        {QPointF(20, 60), 11, "Objet : r\xE9partition des \xE9quipes et du plan de sc\xE8ne."},
+        {QPointF(20, 30), 11, "Merci de prendre connaissance du planning."},
+    };
+    return makeTestPDF({page});
+}
+
 QByteArray makeFilledTestPDF(double width, double height, const QColor& color)
 {
     TestPDFPage page;

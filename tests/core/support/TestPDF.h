@@ -59,6 +59,11 @@ QByteArray makeTestPDF(const std::vector<TestPDFPage>& pages, const TestPDFTree&
 QByteArray encryptTestPDF(const QByteArray& pdf, const std::string& userPassword,
                           const std::string& ownerPassword);
 
+// The head of a memo in Helvetica at 11 points, on a page 420 x 120: the
+// date line "Date : 12 mars 2026" set so close above the subject line that
+// the subject's end ("... plan de sc\u00E8ne.") runs under the date's start.
+QByteArray makeCrowdedMemoTestPDF();
+
 // One page of `width` x `height` points filled entirely with `color`.
 QByteArray makeFilledTestPDF(double width, double height, const QColor& color = Qt::red);
 

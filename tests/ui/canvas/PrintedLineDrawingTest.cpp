@@ -5,6 +5,7 @@
 #include "canvas/render/VectorSceneRenderCache.h"
 #include "core/fonts/TestFonts.h"
 #include "core/support/PagePictures.h"
+#include "core/support/TestPDF.h"
 #include "export/PDFExport.h"
 #include "export/SVGExport.h"
 #include "pdf/PDFDocument.h"
@@ -342,4 +343,46 @@ TEST_F(PrintedLineDrawingTest, TextTurnedOffTheQuarterLooksAsPrintedWhenReopened
             EXPECT_LT(marksOffEdges(canvas, png, area), 0.002) << turnPage << " " << qPrintable(element.name);
         }
     }
+}
+
+TEST_F(PrintedLineDrawingTest, AnUntouchedLineRunningUnderAChangedOneKeepsItsInkOnTheCanvas)
+{
+    // The subject's end runs under the start of the date set just above it;
+    // the date is corrected, the subject left as it is.
+    const QByteArray source = makeCrowdedMemoTestPDF();
+    VectorPage page = PDFCodec::importPDF(source, QStringLiteral("memo"), std::nullopt).pages.front();
+    QRectF subject, date;
+    for (VectorElement& element : page.elements) {
+        TextPayload* text = element.text();
+        if (!text)
+            continue;
+        if (text->text.startsWith(QStringLiteral("Objet")))
+            subject = element.frame.toQRectF();
+        if (text->text.startsWith(QStringLiteral("Date"))) {
+            date = element.frame.toQRectF();
+            text->text = QStringLiteral("Date : 13 mars 2026");
+        }
+    }
+    ASSERT_FALSE(subject.isNull());
+    ASSERT_FALSE(date.isNull());
+    const QRectF under(QPointF(date.left(), subject.top()), QPointF(subject.right() + 1, subject.bottom()));
+    ASSERT_GT(under.width(), 10);
+    const auto original = PDFDocument::open(source);
+    ASSERT_TRUE(original);
+    QImage printed = blankImage(geometry(page).paneSize.toSize(), Qt::white);
+    QPainter(&printed).drawImage(0, 0, original->renderPage(0, kScale));
+    const double ink = markedShare(printed, under);
+    ASSERT_GT(ink, 0.05);
+
+    // Every mark of the subject's end stays, on the canvas and on the
+    // page's thumbnail.
+    EXPECT_GE(markedShare(onCanvas(page), under), 0.97 * ink);
+    QImage thumbnail = blankImage(geometry(page).paneSize.toSize(), Qt::white);
+    {
+        QPainter painter(&thumbnail);
+        const auto tiles = cache.backdropImages(page, kScale, QRectF(0, 0, page.width, page.height),
+                                                VectorSceneRenderCache::BackdropWait::exact);
+        drawPageThumbnail(painter, page, geometry(page).paneSize, tiles, cache);
+    }
+    EXPECT_GE(markedShare(thumbnail, under), 0.97 * ink);
 }

@@ -4,6 +4,7 @@
 #include "PageCanvasGeometry.h"
 #include "model/RGBAColor.h"
 #include "render/MaskCover.h"
+#include "render/PageRenderer.h"
 
 #include <QPainter>
 #include <cmath>
@@ -42,11 +43,19 @@ void drawPageThumbnail(QPainter& painter, const VectorPage& page, const QSizeF& 
     }
     const QRectF sheet = geom.baseSheetRect();
     const double s = sheet.width() / std::max(page.width, 1.0);
-    for (const MaskRect& mask : page.activeMaskRects()) {
+    const QList<MaskRect> masks = page.activeMaskRects();
+    const QTransform toSheet(s, 0, 0, s, sheet.x(), sheet.y());
+    // What untouched lines print under the masks stays in sight.
+    QList<QRectF> keptInk;
+    for (const qsizetype kept : PDFCodec::keptLinesUnder(page, masks)) {
+        for (const QRectF& ink : cache.keptGlyphInk(page, page.elements[kept]))
+            keptInk.append(toSheet.mapRect(ink));
+    }
+    for (const MaskRect& mask : masks) {
         const QRectF rect(sheet.x() + mask.rect.x * s, sheet.y() + mask.rect.y * s, mask.rect.width * s,
                           mask.rect.height * s);
-        painter.fillRect(coveringDevicePixels(rect, painter.deviceTransform()),
-                         opaqueColor(mask.colorHex).value_or(pageColor));
+        fillMaskAround(painter, coveringDevicePixels(rect, painter.deviceTransform()),
+                       opaqueColor(mask.colorHex).value_or(pageColor), keptInk);
     }
     for (const VectorElement& element : page.elements) {
         if (!element.visible)

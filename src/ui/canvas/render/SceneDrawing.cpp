@@ -7,6 +7,7 @@
 #include "model/RGBAColor.h"
 
 #include "render/MaskCover.h"
+#include "render/PageRenderer.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -283,15 +284,22 @@ void drawSheetContent(QPainter& painter, const VectorPage& page, const PageCanva
     painter.setRenderHint(QPainter::Antialiasing);
     if (base)
         drawBackdrop(painter, backdrop, tx);
-    for (const MaskRect& mask : base ? (only ? only->masks : page.activeMaskRects()) : QList<MaskRect>()) {
+    const QList<MaskRect> masks = base ? (only ? only->masks : page.activeMaskRects()) : QList<MaskRect>();
+    // What untouched lines print under the masks stays in sight.
+    QList<QRectF> keptInk;
+    for (const qsizetype kept : PDFCodec::keptLinesUnder(page, masks)) {
+        for (const QRectF& ink : cache.keptGlyphInk(page, page.elements[kept]))
+            keptInk.append(tx.mapRect(ink));
+    }
+    for (const MaskRect& mask : masks) {
         if (!mask.rect.intersects(visible))
             continue;
         const auto color = RGBAColor::fromHex(mask.colorHex);
         const QColor fill = color ? QColor::fromRgbF(float(color->r), float(color->g), float(color->b)) : pageColor;
         const QRectF paneRect = geom.pageToPane(mask.rect);
         if (isFinite(paneRect))
-            painter.fillRect(coveringDevicePixels(paneRect, painter.deviceTransform()),
-                             QColor(fill.red(), fill.green(), fill.blue()));
+            fillMaskAround(painter, coveringDevicePixels(paneRect, painter.deviceTransform()),
+                           QColor(fill.red(), fill.green(), fill.blue()), keptInk);
     }
     StrokeBatch batch;
     const auto draw = [&](const VectorElement& element) {

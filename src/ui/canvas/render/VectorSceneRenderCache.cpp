@@ -316,6 +316,7 @@ void VectorSceneRenderCache::releaseOtherDocuments(const QList<VectorPage>& page
     }
     m_miniatureLane->giveUpStaleDrawing();
     m_printedLines.removeIf([&](decltype(m_printedLines)::iterator entry) { return gone(entry->pdfData); });
+    m_keptInk.removeIf([&](decltype(m_keptInk)::iterator entry) { return gone(entry->pdfData); });
     m_blockInks.clear();
     m_selectedPlaces.reset();
     m_cachedPageID.reset();
@@ -558,6 +559,25 @@ const PDFCodec::PrintedLine* VectorSceneRenderCache::printedLine(const VectorPag
         element.id,
         PrintedEntry{data, page.pdfPageIndex, page.pdfRotation, *text, PDFCodec::printedLineFor(page, element)});
     return stored->printed ? &*stored->printed : nullptr;
+}
+
+const QList<QRectF>& VectorSceneRenderCache::keptGlyphInk(const VectorPage& page, const VectorElement& element)
+{
+    static const QList<QRectF> none;
+    const TextPayload* text = element.text();
+    if (!page.pdfPageData || !text || !text->isPDFExtracted)
+        return none;
+    const QByteArray& data = *page.pdfPageData;
+    const auto found = m_keptInk.constFind(element.id);
+    if (found != m_keptInk.constEnd() && sameBytes(found->pdfData, data) && found->pdfPageIndex == page.pdfPageIndex
+        && found->pdfRotation == page.pdfRotation && found->text == *text)
+        return found->ink;
+    if (m_keptInk.size() >= 1024)
+        m_keptInk.clear();
+    return m_keptInk
+        .insert(element.id, KeptInkEntry{data, page.pdfPageIndex, page.pdfRotation, *text,
+                                         PDFCodec::keptGlyphInk(page, element)})
+        ->ink;
 }
 
 namespace {

@@ -136,6 +136,11 @@ public:
     // element, text and backdrop page: the backdrop's text is not read
     // again until one of them changes.
     const PDFCodec::PrintedLine* printedLine(const VectorPage& page, const VectorElement& element);
+    // Where an untouched PDF text element's printed glyphs put their ink,
+    // which the masks of changed neighbours leave in sight
+    // (PDFCodec::keptGlyphInk), looked up once per element, text and
+    // backdrop page alike.
+    const QList<QRectF>& keptGlyphInk(const VectorPage& page, const VectorElement& element);
 
     // Where the elements of one block of a page's element list may paint,
     // all together, and whether any of them is PDF text: looked up by the
@@ -270,6 +275,14 @@ private:
         std::optional<PDFCodec::PrintedLine> printed;
     };
     QHash<QUuid, PrintedEntry> m_printedLines;
+    struct KeptInkEntry {
+        QByteArray pdfData;
+        qint64 pdfPageIndex = 0;
+        qint64 pdfRotation = 0;
+        TextPayload text;
+        QList<QRectF> ink;
+    };
+    QHash<QUuid, KeptInkEntry> m_keptInk;
     QHash<const VectorElement*, BlockInk> m_blockInks;
     struct SelectedPlaces {
         ElementList elements;
