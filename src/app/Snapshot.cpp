@@ -6,6 +6,7 @@
 #include "VectorController.h"
 #include "appmodel/AppModel.h"
 #include "appmodel/CanvasDisplayMode.h"
+#include "canvas/PageCardsView.h"
 #include "canvas/SinglePageCanvas.h"
 #include "canvas/render/VectorSceneRenderCache.h"
 #include "panels/inspector/ArtworkThumbnails.h"
@@ -55,18 +56,17 @@ void spin(int milliseconds)
 }
 
 // Runs the main loop, user input held back, while the render cache's
-// threads still draw what the views asked for (at most `milliseconds`): the
-// window and the remote control are served meanwhile.
-void spinWhileDrawing(int milliseconds)
+// threads still draw what the views of `root` asked for (at most
+// `milliseconds`): the window and the remote control are served meanwhile.
+void spinWhileDrawing(QWidget& root, int milliseconds)
 {
-    const VectorSceneRenderCache& cache = VectorSceneRenderCache::shared();
     // Wakes the loop to look again when the last drawing ended without
     // posting anything (given up).
     QTimer tick;
     tick.start(10);
     QEventLoop loop;
     const QDeadlineTimer deadline(milliseconds);
-    while (cache.isDrawing() && !deadline.hasExpired())
+    while (drawingItsPictures(root) && !deadline.hasExpired())
         loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
 }
 
@@ -131,7 +131,7 @@ std::optional<QByteArray> renderRoot(std::unique_ptr<QWidget> root, QSize size, 
     spin(spinMilliseconds);
     // Pictures still drawn in the background (a page's backdrop, library
     // miniatures) land before the grab rather than their stand-ins.
-    spinWhileDrawing(kBackdropWaitMs);
+    spinWhileDrawing(*root, kBackdropWaitMs);
     ArtworkThumbnails::shared().waitForIdle();
     spin(20);
     std::optional<QByteArray> png = encode(*root);
@@ -154,6 +154,19 @@ private:
 };
 
 }  // namespace
+
+bool drawingItsPictures(QWidget& root)
+{
+    for (SinglePageCanvas* canvas : root.findChildren<SinglePageCanvas*>()) {
+        if (canvas->isVisible() && canvas->drawsItsBackdrop())
+            return true;
+    }
+    for (PageCardsView* cards : root.findChildren<PageCardsView*>()) {
+        if (cards->isVisible() && cards->drawsThumbnails())
+            return true;
+    }
+    return false;
+}
 
 bool isRendering()
 {

@@ -33,6 +33,12 @@ std::optional<QByteArray> renderOffscreenPNG(AppModel& model, QSize size);
 // the loop runs for 0.25 s.
 std::optional<QByteArray> renderOffscreenPNG(std::function<QWidget*()> makeView, QSize size);
 
+// Whether a view inside `root` (a render's content) still waits for a
+// picture of its own pages that the render cache's threads are drawing. What
+// the cache draws for other views, such as the window's page, is not waited
+// for. Main thread only.
+bool drawingItsPictures(QWidget& root);
+
 // Whether a render is running (a second one is refused meanwhile).
 bool isRendering();
 

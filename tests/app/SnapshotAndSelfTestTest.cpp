@@ -2,17 +2,28 @@
 #include "Snapshot.h"
 #include "VectorController.h"
 #include "appmodel/AppModel.h"
+#include "canvas/CanvasViewportView.h"
+#include "canvas/SinglePageCanvas.h"
+#include "canvas/render/VectorSceneRenderCache.h"
+#include "core/support/TestPDF.h"
+#include "pdf/PDFCancel.h"
 #include "support/TestWidgetApplication.h"
+#include "window/ContentView.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTest>
 #include <QWidget>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace zelvane;
+using namespace zelvane::testing;
 
 namespace {
 
@@ -98,4 +109,89 @@ TEST_F(SnapshotTest, WritingExpandsTheHomeFolderAndMakesFolders)
     EXPECT_EQ(written.standardOutput, "Snapshot written to " + expanded.toUtf8() + " (9 bytes)\n");
     EXPECT_EQ(QFileInfo(expanded).size(), 9);
     qputenv("HOME", previousHome);
+}
+
+TEST_F(SnapshotTest, ARenderWaitsForItsOwnPageNotForAnotherPageTheWindowIsDrawing)
+{
+    // Two pages of one PDF, red and blue.
+    std::vector<TestPDFPage> printed(2);
+    printed[0].fills = {{QRectF(0, 0, 200, 100), Qt::red}};
+    printed[1].fills = {{QRectF(0, 0, 200, 100), Qt::blue}};
+    const QByteArray pdf = makeTestPDF(printed);
+    AppModel window(false, false);
+    VectorDocument document = window.controller().document();
+    document.pages.clear();
+    for (int i = 0; i < 2; ++i)
+        document.pages.append(VectorPage::make(QUuid::createUuid(), QStringLiteral("PDF"), 200, 100,
+                                               QStringLiteral("#FFFFFF"), pdf, i));
+    window.controller().setDocument(document);
+
+    // The window shows the first page, whose drawing is held as a page slow
+    // to draw would be; every later drawing goes through.
+    VectorSceneRenderCache& cache = VectorSceneRenderCache::shared();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool letGo = false;
+    int begun = 0;
+    bool firstHeld = false;
+    cache.setDrawingGate([&](const PDFCancel& cancel) {
+        std::unique_lock hold(lock);
+        if (begun++ > 0)
+            return;
+        firstHeld = true;
+        while (!letGo && !cancel.isCancelled())
+            changed.wait_for(hold, std::chrono::milliseconds(2));
+        firstHeld = false;
+    });
+    const auto stillHeld = [&] {
+        std::lock_guard hold(lock);
+        return firstHeld;
+    };
+    auto shown = std::make_unique<CanvasViewportView>(window);
+    shown->resize(800, 500);
+    shown->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    ASSERT_TRUE(QTest::qWaitFor(stillHeld, 30000));
+
+    // A render of the second page waits for that page's backdrop only.
+    AppModel other(false, false);
+    other.controller().setDocument(document);
+    other.controller().setCurrentPageIndex(1);
+    {
+        ContentView content(other);
+        content.setAttribute(Qt::WA_DontShowOnScreen);
+        content.resize(960, 600);
+        for (SinglePageCanvas* canvas : content.findChildren<SinglePageCanvas*>())
+            canvas->setWaitsForBackdrops(true);
+        content.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Snapshot::drawingItsPictures(content); }, 30000));
+        EXPECT_TRUE(stillHeld());
+        EXPECT_TRUE(cache.isDrawing());
+    }
+    const std::optional<QByteArray> png = Snapshot::renderOffscreenPNG(other, QSize(960, 600));
+    EXPECT_TRUE(stillHeld());
+    ASSERT_TRUE(png.has_value());
+    {
+        ContentView content(other);
+        content.setAttribute(Qt::WA_DontShowOnScreen);
+        content.resize(960, 600);
+        content.show();
+        QApplication::processEvents();
+        SinglePageCanvas* canvas = content.findChild<SinglePageCanvas*>();
+        ASSERT_TRUE(canvas);
+        const QPoint middle = canvas->mapTo(&content, canvas->geometry().pageToPane(VectorPoint{100, 50}).toPoint());
+        const QImage image = QImage::fromData(*png, "PNG");
+        const QColor seen = image.pixelColor(middle * 2);
+        EXPECT_LT(seen.red(), 40) << seen.name().toStdString();
+        EXPECT_GT(seen.blue(), 215) << seen.name().toStdString();
+    }
+
+    {
+        std::lock_guard hold(lock);
+        letGo = true;
+    }
+    changed.notify_all();
+    shown.reset();
+    cache.stopBackdropWorker();
+    cache.setDrawingGate({});
 }

@@ -321,6 +321,21 @@ void PageCardsView::forgetGonePages()
     m_backdropMayHaveCome.intersect(ids);
 }
 
+bool PageCardsView::drawsThumbnails()
+{
+    const QList<VectorPage>& pages = m_model.controller().document().pages;
+    bool drawing = false;
+    for (auto it = m_shown.cbegin(); it != m_shown.cend(); ++it) {
+        thumbnail(it.key());
+        if (it.key() >= pages.size())
+            continue;
+        const QByteArray id = pages[it.key()].id.toRfc4122();
+        drawing = drawing || m_pending.contains(it.key()) || m_withoutBackdrop.contains(id)
+                  || m_backdropMayHaveCome.contains(id);
+    }
+    return drawing;
+}
+
 void PageCardsView::finishThumbnails()
 {
     const auto drawShown = [this] {

@@ -55,6 +55,10 @@ public:
     // their backdrops (waiting for the cache's drawing threads).
     void finishThumbnails();
     bool hasPendingThumbnails() const { return !m_pending.isEmpty(); }
+    // Whether a card in view still waits for its thumbnail, or for its
+    // backdrop being drawn in the background (asked for when not yet
+    // asked).
+    bool drawsThumbnails();
     qint64 thumbnailBytes() const { return m_thumbnails.bytes(); }
 
 protected:

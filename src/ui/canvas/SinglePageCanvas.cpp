@@ -138,13 +138,11 @@ void SinglePageCanvas::paintEvent(QPaintEvent*)
     const PageCanvasGeometry geom = geometry();
 
     const ElementGeometries& outlines = m_cache.geometries(page, controller.pageRevision(index));
-    const auto backdrop = m_cache.backdropImages(
-        page, geom.scale() * devicePixelRatioF(), geom.visiblePageRect().toQRectF(),
-        // A canvas rendered without being shown has no later frame to show
-        // a sharper raster in.
-        !isVisible()           ? VectorSceneRenderCache::BackdropWait::exact
-        : m_waitsForBackdrops ? VectorSceneRenderCache::BackdropWait::queued
-                              : VectorSceneRenderCache::BackdropWait::allowStale);
+    const VectorSceneRenderCache::BackdropWait wait = backdropWait();
+    const auto backdrop = m_cache.backdropImages(page, geom.scale() * devicePixelRatioF(),
+                                                 geom.visiblePageRect().toQRectF(), wait);
+    if (wait == VectorSceneRenderCache::BackdropWait::allowStale)
+        drawNeighboursAhead(index);
 
     SceneOverlay overlay;
     overlay.selection = controller.selection();
@@ -172,6 +170,46 @@ void SinglePageCanvas::paintEvent(QPaintEvent*)
         QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
 
     paintHUD(painter, page);
+}
+
+VectorSceneRenderCache::BackdropWait SinglePageCanvas::backdropWait() const
+{
+    // A canvas rendered without being shown has no later frame to show a
+    // sharper raster in.
+    if (!isVisible())
+        return VectorSceneRenderCache::BackdropWait::exact;
+    return m_waitsForBackdrops ? VectorSceneRenderCache::BackdropWait::queued
+                               : VectorSceneRenderCache::BackdropWait::allowStale;
+}
+
+bool SinglePageCanvas::drawsItsBackdrop()
+{
+    const VectorSceneRenderCache::BackdropWait wait = backdropWait();
+    if (wait == VectorSceneRenderCache::BackdropWait::exact || width() <= 0 || height() <= 0)
+        return false;
+    const PageCanvasGeometry geom = geometry();
+    bool pending = false;
+    m_cache.backdropImages(m_model.controller().currentPage(), geom.scale() * devicePixelRatioF(),
+                           geom.visiblePageRect().toQRectF(), wait, &pending);
+    return pending;
+}
+
+void SinglePageCanvas::drawNeighboursAhead(qsizetype index)
+{
+    // The next page first, then the one before, then one further each way:
+    // reading on, or back, finds the page drawn at the canvas's zoom.
+    const QList<VectorPage>& pages = m_model.controller().document().pages;
+    QList<VectorSceneRenderCache::AheadOfTurn> ahead;
+    for (const qsizetype step : {1, -1, 2, -2}) {
+        const qsizetype i = index + step;
+        if (i < 0 || i >= pages.size())
+            continue;
+        const VectorPage& page = pages[i];
+        const PageCanvasGeometry geom{QSizeF(size()), page.width, page.height, m_model.zoomScale(),
+                                      m_model.panOffset(), kPagePad};
+        ahead.append({page, geom.scale() * devicePixelRatioF()});
+    }
+    m_cache.drawAhead(ahead);
 }
 
 QString SinglePageCanvas::hudPageText() const

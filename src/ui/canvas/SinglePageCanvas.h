@@ -3,6 +3,7 @@
 #include "canvas/CanvasDragState.h"
 #include "canvas/CanvasPointerDrag.h"
 #include "canvas/render/PageCanvasGeometry.h"
+#include "canvas/render/VectorSceneRenderCache.h"
 #include "canvas/render/ViewportNavigation.h"
 
 #include <QPointer>
@@ -12,7 +13,6 @@ namespace zelvane {
 
 class AppModel;
 class InlineTextEditorBar;
-class VectorSceneRenderCache;
 struct VectorPage;
 
 // The single-page editing surface: the current page on its sheet, zoomed and
@@ -42,11 +42,15 @@ public:
     const CanvasDragState& dragState() const { return m_drag; }
 
     // Backdrops are drawn on the render cache's canvas thread, the latest
-    // request only, while the previous raster stands in. A canvas told to
-    // wait for them (a snapshot's) has its every request drawn in turn on
-    // the miniatures' thread, never given up for the window's; a canvas
-    // that is not shown renders them before painting.
+    // request only, while the previous raster stands in; those of the pages
+    // around the current one are drawn ahead there at the canvas's zoom. A
+    // canvas told to wait for them (a snapshot's) has its every request
+    // drawn in turn on the miniatures' thread, never given up for the
+    // window's; a canvas that is not shown renders them before painting.
     void setWaitsForBackdrops(bool wait) { m_waitsForBackdrops = wait; }
+    // Whether a raster of the current page's backdrop, as this canvas shows
+    // it now, is still being drawn for it (asked for when not yet asked).
+    bool drawsItsBackdrop();
 
     // Shown while the application model names a text element of this page.
     InlineTextEditorBar* editorBar() const { return m_editorBar; }
@@ -72,6 +76,12 @@ private:
     bool takesScrolls() const;
     void applyPlacement(const ViewportPlacement& placement);
     void paintHUD(QPainter& painter, const VectorPage& page) const;
+    // How the backdrop is asked for: drawn now when not shown, in turn for
+    // a canvas that waits for it, else the latest request only.
+    VectorSceneRenderCache::BackdropWait backdropWait() const;
+    // Has the backdrops of the pages around the current one drawn ahead at
+    // the zoom they would be shown at.
+    void drawNeighboursAhead(qsizetype index);
     // Ends a drag in progress without placing anything.
     void abandonDrag();
     // Shows, fills or hides the editor bar from the model and the document.

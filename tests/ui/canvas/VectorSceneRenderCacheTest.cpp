@@ -4,8 +4,11 @@
 #include "core/support/TestPDF.h"
 #include "operations/VectorOperations.h"
 #include "render/PageRenderer.h"
+#include "view/HeldDrawings.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPainter>
 #include <cmath>
 
@@ -242,6 +245,81 @@ TEST_F(VectorSceneRenderCacheTest, BackdropsOnScreenAreDrawnOnTheWorkerOnly)
     // Waiting for the raster (a snapshot) still renders on the spot.
     VectorSceneRenderCache fresh;
     EXPECT_EQ(fresh.backdropImages(page, 1, all, VectorSceneRenderCache::BackdropWait::exact).size(), 1);
+}
+
+namespace {
+
+// Serves the event loop until `done` holds, at most `milliseconds`.
+template <class Done>
+bool waitUntil(Done done, int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST_F(VectorSceneRenderCacheTest, DrawingsAheadComeAfterTheCanvasPageAndYieldToIt)
+{
+    VectorSceneRenderCache cache;
+    HeldDrawings drawings(cache);
+    std::vector<TestPDFPage> printed(4);
+    const QByteArray pdf = makeTestPDF(printed);
+    QList<VectorPage> pages;
+    for (int i = 0; i < 4; ++i)
+        pages.append(pdfPage(pdf, i));
+    const QRectF all(0, 0, 200, 100);
+
+    // Two pages are to be drawn ahead: the first is being drawn.
+    cache.drawAhead({{pages[1], 1}, {pages[2], 1}});
+    ASSERT_TRUE(waitUntil([&] { return drawings.held() == 1; }, 30000));
+    EXPECT_EQ(drawings.started(), 1);
+
+    // The canvas's page gives it up and is drawn next, before the other.
+    bool pending = false;
+    EXPECT_TRUE(cache.backdropImages(pages[0], 1, all, VectorSceneRenderCache::BackdropWait::allowStale, &pending)
+                    .isEmpty());
+    EXPECT_TRUE(pending);
+    ASSERT_TRUE(waitUntil([&] { return drawings.givenUp() == 1 && drawings.held() == 1; }, 30000));
+    EXPECT_EQ(drawings.started(), 2);
+    drawings.letGo(true);
+    cache.waitForBackdropWorker();
+    EXPECT_TRUE(cache.hasWholeBackdrop(pages[0], 1));
+    EXPECT_TRUE(cache.hasWholeBackdrop(pages[2], 1));
+    // The page given up is drawn when asked again; those drawn are not.
+    EXPECT_FALSE(cache.hasWholeBackdrop(pages[1], 1));
+    cache.drawAhead({{pages[1], 1}, {pages[2], 1}});
+    cache.waitForBackdropWorker();
+    EXPECT_TRUE(cache.hasWholeBackdrop(pages[1], 1));
+    EXPECT_EQ(drawings.started(), 4);
+
+    // A page being drawn ahead when the canvas turns to it carries on as the
+    // canvas's; a page no longer asked for is dropped.
+    drawings.letGo(false);
+    int ready = 0;
+    QObject::connect(&cache, &VectorSceneRenderCache::backdropReady, [&ready] { ++ready; });
+    cache.drawAhead({{pages[3], 1}, {pages[0], 2}});
+    ASSERT_TRUE(waitUntil([&] { return drawings.held() == 1; }, 30000));
+    EXPECT_TRUE(cache.backdropImages(pages[3], 1, all, VectorSceneRenderCache::BackdropWait::allowStale, &pending)
+                    .isEmpty());
+    EXPECT_TRUE(pending);
+    cache.drawAhead({});
+    drawings.letGo(true);
+    cache.waitForBackdropWorker();
+    EXPECT_EQ(drawings.givenUp(), 1);
+    EXPECT_EQ(drawings.started(), 5);
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(cache.backdropImages(pages[3], 1, all, VectorSceneRenderCache::BackdropWait::allowStale, &pending)
+                  .size(),
+              1);
+    EXPECT_FALSE(pending);
+    EXPECT_FALSE(cache.hasWholeBackdrop(pages[0], 2));
 }
 
 TEST_F(VectorSceneRenderCacheTest, UnreadablePDFsAndMissingPagesGiveNoBackdrop)

@@ -254,6 +254,9 @@ void VectorSceneRenderCache::dropAllDrawings()
     for (const QueuedMiniature& queued : std::as_const(m_queuedMiniatures))
         queued.dropped->store(true);
     m_queuedMiniatures.clear();
+    for (const DrawingAhead& ahead : std::as_const(m_drawingsAhead))
+        ahead.dropped->store(true);
+    m_drawingsAhead.clear();
     m_canvasLane->giveUpStaleDrawing();
     m_miniatureLane->giveUpStaleDrawing();
 }
@@ -315,6 +318,19 @@ void VectorSceneRenderCache::releaseOtherDocuments(const QList<VectorPage>& page
         }
     }
     m_miniatureLane->giveUpStaleDrawing();
+    m_tooSlowAhead.clear();
+    for (auto it = m_drawingsAhead.begin(); it != m_drawingsAhead.end();) {
+        if (gone(it->pdf)) {
+            // Asked for by the canvas meanwhile: asked for again if wanted.
+            if (it.key() == m_pendingKey)
+                m_pendingKey.clear();
+            it->dropped->store(true);
+            it = m_drawingsAhead.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_canvasLane->giveUpStaleDrawing();
     m_printedLines.removeIf([&](decltype(m_printedLines)::iterator entry) { return gone(entry->pdfData); });
     m_keptInk.removeIf([&](decltype(m_keptInk)::iterator entry) { return gone(entry->pdfData); });
     m_blockInks.clear();
@@ -917,11 +933,23 @@ void VectorSceneRenderCache::schedule(const BackdropSource& source, const QSize&
         return;
     m_pendingKey = key;
     const quint64 generation = ++m_latestJob;
-    // The drawing of an older request (another page, another zoom) is
-    // given up where it is.
-    m_canvasLane->giveUpStaleDrawing();
+    if (const auto ahead = m_drawingsAhead.constFind(key); ahead != m_drawingsAhead.constEnd()) {
+        if (ahead->begun->load() && !ahead->dropped->load()) {
+            // Already being drawn ahead: that drawing carries on as this
+            // request's, and delivers it. An older request is given up.
+            m_canvasLane->giveUpStaleDrawing();
+            return;
+        }
+        // Still queued behind the canvas's page: drawn first instead.
+        ahead->dropped->store(true);
+        m_drawingsAhead.erase(ahead);
+    }
+    // Queued before anything is given up, so that the thread takes it next:
+    // while it waits, no drawing ahead begins.
+    ++m_canvasPagesWaiting;
     ++m_jobsUnderWay;
     m_canvasLane->pool.start(handedOver([this, generation, source, fullPixels, pixelRect] {
+        --m_canvasPagesWaiting;
         const JobUnderWay job(m_jobsUnderWay);
         const auto stale = [this, generation] { return generation != m_latestJob.load(); };
         if (stale())
@@ -934,7 +962,149 @@ void VectorSceneRenderCache::schedule(const BackdropSource& source, const QSize&
                 deliver(generation, source, fullPixels, pixelRect, outcome, image);
             }),
             Qt::QueuedConnection);
-    }));
+    }), kCanvasPagePriority);
+    // The drawing of an older request (another page, another zoom), or of
+    // a page ahead, is given up where it is.
+    dropRunningDrawingsAhead();
+    m_canvasLane->giveUpStaleDrawing();
+}
+
+void VectorSceneRenderCache::dropRunningDrawingsAhead()
+{
+    for (auto it = m_drawingsAhead.begin(); it != m_drawingsAhead.end();) {
+        if (it->begun->load()) {
+            it->dropped->store(true);
+            it = m_drawingsAhead.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::optional<std::pair<BackdropSource, QSize>> VectorSceneRenderCache::wholeBackdrop(const VectorPage& page,
+                                                                                     double pixelsPerPoint) const
+{
+    if (!page.pdfPageData || page.pdfPageData->isEmpty())
+        return std::nullopt;
+    if (!std::isfinite(pixelsPerPoint) || pixelsPerPoint <= 0 || !std::isfinite(page.width)
+        || !std::isfinite(page.height) || page.width <= 0 || page.height <= 0)
+        return std::nullopt;
+    BackdropSource source{*page.pdfPageData, page.pdfPageIndex, normalizedQuarterTurn(page.pdfRotation), page.width,
+                          page.height};
+    if (hasFailed(source))
+        return std::nullopt;
+    const auto fullW = pixelSide(page.width, pixelsPerPoint);
+    const auto fullH = pixelSide(page.height, pixelsPerPoint);
+    if (!fullW || !fullH)
+        return std::nullopt;
+    QSize whole(*fullW, *fullH);
+    const int longSide = std::max(whole.width(), whole.height());
+    if (longSide > kMaxBackdropSide) {
+        const double k = double(kOverviewBackdropSide) / longSide;
+        whole = QSize(std::max(1, int(std::round(whole.width() * k))), std::max(1, int(std::round(whole.height() * k))));
+    }
+    return std::pair{std::move(source), whole};
+}
+
+bool VectorSceneRenderCache::hasWholeBackdrop(const VectorPage& page, double pixelsPerPoint) const
+{
+    const auto whole = wholeBackdrop(page, pixelsPerPoint);
+    return whole && findBackdrop(whole->first, whole->second, QRect(QPoint(0, 0), whole->second));
+}
+
+void VectorSceneRenderCache::drawAhead(const QList<AheadOfTurn>& pages)
+{
+    QSet<QByteArray> wanted;
+    QList<std::pair<BackdropSource, QSize>> missing;
+    for (const AheadOfTurn& ahead : pages) {
+        auto whole = wholeBackdrop(ahead.page, ahead.pixelsPerPoint);
+        if (!whole)
+            continue;
+        const QRect wholeRect(QPoint(0, 0), whole->second);
+        const QByteArray key = tileKey(whole->first.key(), whole->second, wholeRect);
+        if (wanted.contains(key) || key == m_pendingKey || m_tooSlowAhead.contains(key)
+            || findBackdrop(whole->first, whole->second, wholeRect))
+            continue;
+        wanted.insert(key);
+        if (!m_drawingsAhead.contains(key))
+            missing.append(std::move(*whole));
+    }
+    // Pages the canvas has moved away from are not drawn.
+    bool dropped = false;
+    for (auto it = m_drawingsAhead.begin(); it != m_drawingsAhead.end();) {
+        if (!wanted.contains(it.key()) && it.key() != m_pendingKey) {
+            it->dropped->store(true);
+            it = m_drawingsAhead.erase(it);
+            dropped = true;
+        } else {
+            ++it;
+        }
+    }
+    if (dropped)
+        m_canvasLane->giveUpStaleDrawing();
+    for (const auto& [source, fullPixels] : std::as_const(missing)) {
+        const QRect pixelRect(QPoint(0, 0), fullPixels);
+        const QByteArray key = tileKey(source.key(), fullPixels, pixelRect);
+        auto droppedFlag = std::make_shared<std::atomic<bool>>(false);
+        auto begun = std::make_shared<std::atomic<bool>>(false);
+        m_drawingsAhead.insert(key, DrawingAhead{source.pdf, droppedFlag, begun});
+        ++m_jobsUnderWay;
+        m_canvasLane->pool.start(
+            handedOver([this, key, droppedFlag, begun, source, fullPixels, pixelRect] {
+                const JobUnderWay job(m_jobsUnderWay);
+                begun->store(true);
+                // A drawing ahead also gives way to a canvas page waiting
+                // for the thread; it is asked for again after it.
+                const auto stale = [this, droppedFlag] {
+                    return droppedFlag->load() || m_canvasPagesWaiting.load() > 0;
+                };
+                const auto gaveWay = [this, key, droppedFlag, source, fullPixels, pixelRect] {
+                    QMetaObject::invokeMethod(
+                        this,
+                        handedOver([this, key, droppedFlag, source, fullPixels, pixelRect] {
+                            const auto entry = m_drawingsAhead.constFind(key);
+                            if (entry == m_drawingsAhead.constEnd() || entry->dropped != droppedFlag)
+                                return;
+                            m_drawingsAhead.erase(entry);
+                            // The canvas had come to this page: its drawing
+                            // is asked for anew.
+                            if (key == m_pendingKey) {
+                                m_pendingKey.clear();
+                                schedule(source, fullPixels, pixelRect);
+                            }
+                        }),
+                        Qt::QueuedConnection);
+                };
+                if (stale())
+                    return gaveWay();
+                const auto [outcome, image] = drawOnLane(*m_canvasLane, stale, source, fullPixels, pixelRect);
+                if (stale())
+                    return gaveWay();
+                QMetaObject::invokeMethod(
+                    this,
+                    handedOver([this, key, droppedFlag, source, fullPixels, pixelRect, outcome = outcome,
+                                image = image] {
+                        if (droppedFlag->load())
+                            return;
+                        m_drawingsAhead.remove(key);
+                        // The canvas came to this page while it was drawn.
+                        const bool asked = key == m_pendingKey;
+                        if (asked)
+                            m_pendingKey.clear();
+                        // A page that ran past the drawing bound is not
+                        // drawn ahead again, and is kept only once it is
+                        // on the canvas, where its being cut short is said.
+                        if (outcome == RenderOutcome::cutShort && !asked) {
+                            m_tooSlowAhead.insert(key);
+                            return;
+                        }
+                        if (accept(source, fullPixels, pixelRect, outcome, image))
+                            emit backdropReady();
+                    }),
+                    Qt::QueuedConnection);
+            }),
+            kDrawingAheadPriority);
+    }
 }
 
 void VectorSceneRenderCache::deliver(quint64 generation, const BackdropSource& source, const QSize& fullPixels,
@@ -976,7 +1146,7 @@ void VectorSceneRenderCache::queueMiniature(const BackdropSource& source, const 
                     emit backdropReady();
             }),
             Qt::QueuedConnection);
-    }));
+    }), ++m_miniatureOrder);
 }
 
 void VectorSceneRenderCache::waitForBackdropWorker()

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPainterPath>
 #include <QRectF>
+#include <QSet>
 #include <QThreadPool>
 #include <QUuid>
 #include <atomic>
@@ -59,7 +60,8 @@ struct BackdropTile {
 // page on the canvas never waits behind a miniature. Meanwhile the nearest
 // older raster of the page is drawn scaled, or none. A canvas drawing that
 // a newer request has overtaken is given up where it is, and its result
-// dropped.
+// dropped. The pages the canvas may turn to next are drawn ahead on its
+// thread whenever its own page has nothing left to draw.
 class VectorSceneRenderCache : public QObject {
     Q_OBJECT
 
@@ -104,8 +106,8 @@ public:
         // drawn: an older one still being drawn is given up.
         allowStale,
         // A miniature: what is missing is drawn on the miniatures' drawing
-        // thread, every request in turn; a raster at another resolution
-        // stands in meanwhile.
+        // thread, every request, the latest first; a raster at another
+        // resolution stands in meanwhile.
         queued,
         // Render what is missing now, on the calling thread (snapshots and
         // tests).
@@ -119,6 +121,25 @@ public:
     // whether a raster still missing is being drawn for it.
     QList<BackdropTile> backdropImages(const VectorPage& page, double pixelsPerPoint, const QRectF& visiblePageRect,
                                        BackdropWait wait = BackdropWait::allowStale, bool* pending = nullptr);
+
+    // A page the canvas may turn to next, and the device pixels per page
+    // point it would be shown at there.
+    struct AheadOfTurn {
+        VectorPage page;
+        double pixelsPerPoint = 0;
+    };
+    // Draws these pages' whole backdrops on the canvas's drawing thread
+    // before they are asked for, in the order given, each only while the
+    // canvas's own page has nothing left to draw: a request for the canvas's
+    // page gives up such a drawing in progress, unless it is of that very
+    // raster, which then carries on as the canvas's. A page left out of the
+    // next call is dropped, given up where it is being drawn. Pages drawn
+    // already at that size are passed over.
+    void drawAhead(const QList<AheadOfTurn>& pages);
+
+    // Whether the raster of the page's whole backdrop at `pixelsPerPoint`
+    // is kept (as backdropImages() would first look for it).
+    bool hasWholeBackdrop(const VectorPage& page, double pixelsPerPoint) const;
 
     // The decoded artwork of a signature or stamp; a null image when the
     // bytes cannot be decoded.
@@ -233,7 +254,15 @@ private:
     // Asks the canvas's drawing thread for a raster, giving up the one it
     // draws for an older request.
     void schedule(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect);
-    // Asks the miniatures' drawing thread for a raster, after the others.
+    // The source and the size in pixels of a page's whole backdrop at
+    // `pixelsPerPoint` (capped at the overview's size for huge pages);
+    // nothing for a page without a readable backdrop at that size.
+    std::optional<std::pair<BackdropSource, QSize>> wholeBackdrop(const VectorPage& page,
+                                                                 double pixelsPerPoint) const;
+    // Gives up the drawings ahead under way: the canvas's page comes first.
+    void dropRunningDrawingsAhead();
+    // Asks the miniatures' drawing thread for a raster, before the others
+    // still queued: the cards that came into view last are drawn first.
     void queueMiniature(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect);
     void store(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect, const QImage& image);
     // Keeps what a drawing gave (or that the PDF cannot be read); false
@@ -297,10 +326,16 @@ private:
     LiveLayer m_liveLayer;
     // For drawings on the main thread (BackdropWait::exact).
     OpenedPDF m_mainDocument;
+    // On the canvas's thread, its page's drawing is taken before those
+    // ahead of a turn.
+    static constexpr int kCanvasPagePriority = 1;
+    static constexpr int kDrawingAheadPriority = 0;
     std::unique_ptr<DrawingLane> m_canvasLane;
     std::unique_ptr<DrawingLane> m_miniatureLane;
     std::atomic<quint64> m_latestJob{0};
     std::atomic<int> m_jobsUnderWay{0};
+    // Canvas page requests queued on the canvas's thread and not yet begun.
+    std::atomic<int> m_canvasPagesWaiting{0};
     std::atomic<int> m_drawingBoundMs{kDrawingBoundMs};
     QByteArray m_pendingKey;
     // The miniature requests queued or being drawn, by tile key: the PDF
@@ -310,6 +345,19 @@ private:
         std::shared_ptr<std::atomic<bool>> dropped;
     };
     QHash<QByteArray, QueuedMiniature> m_queuedMiniatures;
+    // Rises with each miniature asked for: the latest is taken first.
+    int m_miniatureOrder = 0;
+    // The drawings ahead of a turn queued or being drawn on the canvas's
+    // thread, by tile key: the PDF they draw, the flag that drops them and
+    // whether they have begun.
+    struct DrawingAhead {
+        QByteArray pdf;
+        std::shared_ptr<std::atomic<bool>> dropped;
+        std::shared_ptr<std::atomic<bool>> begun;
+    };
+    QHash<QByteArray, DrawingAhead> m_drawingsAhead;
+    // Rasters whose drawing ahead ran past the drawing bound.
+    QSet<QByteArray> m_tooSlowAhead;
     DrawingGate drawingGate() const;
     mutable std::mutex m_gateLock;
     DrawingGate m_drawingGate;

@@ -241,20 +241,32 @@ TEST_F(CanvasViewportTest, ADrawingPastItsBoundIsGivenUpShownAsFarAsItWentAndSai
     EXPECT_TRUE(shows(VectorPoint{150, 50}, Qt::white));
 }
 
+namespace {
+
+// Pages of one PDF of 200 × 100 points, each filled with its own colour.
+QList<VectorPage> colouredPages(const QList<QColor>& colours)
+{
+    std::vector<TestPDFPage> printed(size_t(colours.size()));
+    for (qsizetype i = 0; i < colours.size(); ++i)
+        printed[size_t(i)].fills = {{QRectF(0, 0, 200, 100), colours[i]}};
+    const QByteArray pdf = makeTestPDF(printed);
+    QList<VectorPage> pages;
+    for (qsizetype i = 0; i < colours.size(); ++i)
+        pages.append(VectorPage::make(QUuid::createUuid(), QStringLiteral("PDF"), 200, 100, QStringLiteral("#FFFFFF"),
+                                      pdf, i));
+    return pages;
+}
+
+}  // namespace
+
 TEST_F(CanvasViewportTest, APageSlowToDrawNeverHoldsTheWindowAndIsGivenUpWhenLeftOrAtTheEnd)
 {
-    // Three pages of one PDF, red, green and blue; every drawing of their
-    // backdrops is held at its start until let go.
-    std::vector<TestPDFPage> printed(3);
-    const QColor colours[3] = {Qt::red, Qt::green, Qt::blue};
-    for (int i = 0; i < 3; ++i)
-        printed[i].fills = {{QRectF(0, 0, 200, 100), colours[i]}};
-    const QByteArray pdf = makeTestPDF(printed);
+    // Only the canvas below draws these pages, with a cache of its own.
+    view->hide();
+    // Six pages of one PDF; every drawing of their backdrops is held at its
+    // start until let go.
     VectorDocument document = model->controller().document();
-    document.pages.clear();
-    for (int i = 0; i < 3; ++i)
-        document.pages.append(VectorPage::make(QUuid::createUuid(), QStringLiteral("PDF"), 200, 100,
-                                               QStringLiteral("#FFFFFF"), pdf, i));
+    document.pages = colouredPages({Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta, Qt::yellow});
     model->controller().setDocument(document);
 
     VectorSceneRenderCache cache;
@@ -274,24 +286,81 @@ TEST_F(CanvasViewportTest, APageSlowToDrawNeverHoldsTheWindowAndIsGivenUpWhenLef
     EXPECT_EQ(middle(), QColor(Qt::white));
     drawings.letGo(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return colorNear(middle().rgb(), Qt::red); }, 30000));
+    // The two pages after it are drawn ahead meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawings.started() == 3 && !cache.isDrawing(); }, 30000));
 
-    // Its file open by now, the next page is drawn in the background all
-    // the same, never on the window's thread.
+    // Its file open by now, a page further on is drawn in the background
+    // all the same, never on the window's thread.
     drawings.letGo(false);
-    model->controller().setCurrentPageIndex(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawings.started() == 2; }, 30000));
+    model->controller().setCurrentPageIndex(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawings.started() == 4; }, 30000));
     EXPECT_EQ(drawings.onWindowThread(), 0);
     EXPECT_EQ(middle(), QColor(Qt::white));
     EXPECT_EQ(drawings.held(), 1);
 
-    // Moving on to the third page gives the second one's drawing up.
-    model->controller().setCurrentPageIndex(2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return drawings.givenUp() == 1 && drawings.started() == 3; }, 30000));
+    // Moving on to another page gives that drawing up, and the new page's
+    // is drawn next.
+    model->controller().setCurrentPageIndex(3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drawings.givenUp() == 1 && drawings.started() == 5; }, 30000));
     EXPECT_EQ(drawings.onWindowThread(), 0);
     EXPECT_EQ(drawings.held(), 1);
 
-    // The end gives the third page's drawing up rather than waiting for it.
+    // The end gives its drawing up rather than waiting for it, and what
+    // was to be drawn ahead is dropped.
     EXPECT_TRUE(cache.stopBackdropWorker(30000));
     EXPECT_EQ(drawings.givenUp(), 2);
     EXPECT_EQ(drawings.held(), 0);
+    EXPECT_EQ(drawings.started(), 5);
+}
+
+TEST_F(CanvasViewportTest, PagesAroundTheCurrentOneAreDrawnAheadSoThatATurnShowsThemAtOnce)
+{
+    // Only the canvas below draws these pages, with a cache of its own.
+    view->hide();
+    VectorDocument document = model->controller().document();
+    document.pages = colouredPages({Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta});
+    model->controller().setDocument(document);
+    const QList<VectorPage>& pages = model->controller().document().pages;
+
+    VectorSceneRenderCache cache;
+    HeldDrawings drawings(cache);
+    drawings.letGo(true);
+    SinglePageCanvas shown(*model, cache);
+    shown.resize(600, 400);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    const auto middle = [&] {
+        const QImage shot = shown.grab().toImage();
+        return QColor(shot.pixel(shown.geometry().pageToPane(VectorPoint{100, 50}).toPoint()));
+    };
+    // All pages are of one size: drawn ahead, they are drawn as large as
+    // the current one is shown.
+    const auto drawnAhead = [&](qsizetype index) {
+        return cache.hasWholeBackdrop(pages[index], shown.geometry().scale() * shown.devicePixelRatioF());
+    };
+
+    // The first page shows; the next two are drawn ahead at its zoom.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colorNear(middle().rgb(), Qt::red); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawnAhead(1) && drawnAhead(2) && !cache.isDrawing(); }, 30000));
+    EXPECT_FALSE(drawnAhead(3));
+
+    // Nothing more is drawn from now on: the next page shows at once, from
+    // what was drawn ahead, without a drawing of its own.
+    drawings.letGo(false);
+    const int started = drawings.started();
+    model->controller().setCurrentPageIndex(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colorNear(middle().rgb(), Qt::green); }, 30000));
+
+    // At another zoom, the page after it has not been drawn yet: it shows
+    // the drawing made ahead at the old zoom, scaled, rather than an empty
+    // sheet, while its own is drawn.
+    model->setZoomScale(1.5);
+    model->controller().setCurrentPageIndex(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawings.started() > started && drawings.held() == 1; }, 30000));
+    EXPECT_TRUE(colorNear(middle().rgb(), Qt::blue)) << middle().name().toStdString();
+    EXPECT_FALSE(cache.hasWholeBackdrop(pages[2], shown.geometry().scale() * shown.devicePixelRatioF()));
+    drawings.letGo(true);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return cache.hasWholeBackdrop(pages[2], shown.geometry().scale() * shown.devicePixelRatioF()); },
+        30000));
 }

@@ -11,6 +11,9 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 using namespace zelvane;
 using namespace zelvane::testing;
@@ -305,4 +308,99 @@ TEST_F(PageCardsTest, AThumbnailIsDrawnWithoutItsBackdropUntilTheBackdropIsDrawn
     drawings.letGo(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return colorNear(middle().rgb(), Qt::red); }, 30000));
     EXPECT_EQ(drawings.onWindowThread(), 0);
+}
+
+TEST_F(PageCardsTest, TheCardsInViewHaveTheirBackdropsDrawnBeforeThoseScrolledPast)
+{
+    // Twelve pages of one PDF, each red; one drawing at a time is let
+    // through, in the order the drawing thread takes them.
+    std::vector<TestPDFPage> printed(12);
+    for (TestPDFPage& page : printed)
+        page.fills = {{QRectF(0, 0, 200, 100), Qt::red}};
+    const QByteArray pdf = makeTestPDF(printed);
+    VectorDocument document = controller().document();
+    document.pages.clear();
+    for (int i = 0; i < 12; ++i)
+        document.pages.append(VectorPage::make(QUuid::createUuid(), QStringLiteral("PDF"), 200, 100,
+                                               QStringLiteral("#FFFFFF"), pdf, i));
+    controller().setDocument(document);
+    model->setDisplayMode(CanvasDisplayMode::multiPageContinuous);
+    const QList<VectorPage>& pages = controller().document().pages;
+
+    VectorSceneRenderCache cache;
+    std::mutex lock;
+    std::condition_variable changed;
+    int allowed = 1;
+    int begun = 0;
+    cache.setDrawingGate([&](const PDFCancel& cancel) {
+        std::unique_lock hold(lock);
+        const int mine = begun++;
+        while (mine >= allowed && !cancel.isCancelled())
+            changed.wait_for(hold, std::chrono::milliseconds(2));
+    });
+    const auto allow = [&](int count) {
+        {
+            std::lock_guard hold(lock);
+            allowed = count;
+        }
+        changed.notify_all();
+    };
+    const auto started = [&] {
+        std::lock_guard hold(lock);
+        return begun;
+    };
+
+    int delivered = 0;
+    QObject::connect(&cache, &VectorSceneRenderCache::backdropReady, [&delivered] { ++delivered; });
+    {
+        PageCardsView cards(*model, cache);
+        cards.resize(800, 1400);
+        cards.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&cards));
+        const auto middle = [&](qsizetype index) {
+            MultiPageCardView* shown = cards.cardFor(index);
+            if (!shown)
+                return QColor();
+            const QImage shot = shown->grab().toImage();
+            return QColor(shot.pixel(shown->thumbnailRect().center()));
+        };
+        const double pixelsPerPoint = cards.cardWidth() * cards.devicePixelRatioF() / 200;
+        const auto drawn = [&](qsizetype index) { return cache.hasWholeBackdrop(pages[index], pixelsPerPoint); };
+
+        // The first card's backdrop is drawn; those of the other cards in
+        // view wait behind it.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return started() == 2 && delivered == 1 && !cards.hasPendingThumbnails(); }, 30000));
+        const QList<qsizetype> waiting = [&] {
+            QList<qsizetype> found;
+            for (qsizetype i = 0; i < pages.size(); ++i) {
+                MultiPageCardView* card = cards.cardFor(i);
+                if (card && !card->visibleRegion().isEmpty() && !drawn(i))
+                    found.append(i);
+            }
+            return found;
+        }();
+        ASSERT_GE(waiting.size(), 3);
+
+        // Scrolled to the end, the last card is drawn before the cards
+        // that were waiting above.
+        cards.verticalScrollBar()->setValue(cards.verticalScrollBar()->maximum());
+        ASSERT_TRUE(cards.cardFor(11));
+        // The cards now in view ask for their thumbnails (as their painting
+        // would).
+        EXPECT_TRUE(cards.drawsThumbnails());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !cards.hasPendingThumbnails(); }, 30000));
+        for (int count = 2; count <= 12 && !drawn(11); ++count) {
+            allow(count);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return delivered == count; }, 30000));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return colorNear(middle(11).rgb(), Qt::red); }, 30000));
+        int drawnAbove = 0;
+        for (const qsizetype i : waiting)
+            drawnAbove += drawn(i) ? 1 : 0;
+        EXPECT_LE(drawnAbove, 1);
+        allow(1000);
+    }
+    cache.stopBackdropWorker();
+    cache.setDrawingGate({});
 }
