@@ -401,15 +401,19 @@ int main(int argc, char** argv)
         }
         keepBest(previousExport, {figures[0].toDouble(), figures[1].toDouble()});
     };
+    // Each round as many of each as the earlier build's --later-exports
+    // times (kLaterExports), so that every figure is the best of as many.
+    constexpr int kLaterExports = 5;
     for (int round = 0; round < kRuns; ++round) {
-        keepBest(bashReference, bestTiming(bashOverlay, RUSAGE_CHILDREN, 1));
-        keepBest(bashExport, bestTiming([&] { return exportOnce(bashEdited, true); }, RUSAGE_SELF, 1));
+        keepBest(bashReference, bestTiming(bashOverlay, RUSAGE_CHILDREN, kLaterExports));
+        keepBest(bashExport, bestTiming([&] { return exportOnce(bashEdited, true); }, RUSAGE_SELF, kLaterExports));
         if (!previous.isEmpty() && !previousFailed)
             previousOnce();
     }
     std::printf("PDF export of the %d-page bash manual (%d lines edited), best of %d: %.1f ms wall, %.1f ms CPU; "
                 "qpdf --overlay of one page onto every page %.1f ms wall, %.1f ms CPU: ratio %.2f wall, %.2f CPU\n",
-                int(bashEdited.pages.size()), bashLines, kRuns, bashExport.wall * 1000, bashExport.cpu * 1000,
+                int(bashEdited.pages.size()), bashLines, kRuns * kLaterExports, bashExport.wall * 1000,
+                bashExport.cpu * 1000,
                 bashReference.wall * 1000, bashReference.cpu * 1000, bashExport.wall / bashReference.wall,
                 bashExport.cpu / bashReference.cpu);
     if (previousFailed) {
