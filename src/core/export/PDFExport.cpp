@@ -1081,6 +1081,9 @@ QByteArray writeDocument(const VectorDocument& document, OverlayDrawing& overlay
             }
         }
         QPDFPageDocumentHelper pageTree(output);
+        // The bytes each part was read from (qpdf reads them in place),
+        // kept for as long as the part.
+        std::vector<QByteArray> partBytes;
         std::vector<std::unique_ptr<QPDF>> parts;
         if (!overlays.drawnAtOnce()) {
             // The pages of every part, copied with what they use as soon as
@@ -1106,6 +1109,7 @@ QByteArray writeDocument(const VectorDocument& document, OverlayDrawing& overlay
                             "/Info", output.copyForeignObject(info.isIndirect() ? info : part->makeIndirectObject(info)));
                     }
                 }
+                partBytes.push_back(drawnPart.pdf);
                 parts.push_back(std::move(part));
             });
             for (const std::optional<QPDFPageObjectHelper>& page : drawnPages) {
@@ -1201,12 +1205,13 @@ QByteArray writeDocument(const VectorDocument& document, OverlayDrawing& overlay
                 std::unique_ptr<QPDF> output;
                 std::vector<Backdrop> backdrops;
                 std::map<const char*, SourcePDF> sources;
+                std::vector<QByteArray> partBytes;
                 std::vector<std::unique_ptr<QPDF>> parts;
                 std::vector<QPDFPageObjectHelper> pages;
             };
             auto leftovers = std::make_shared<Leftovers>(Leftovers{std::move(outputFile), std::move(backdrops),
-                                                                   std::move(sources), std::move(parts),
-                                                                   std::move(pages)});
+                                                                   std::move(sources), std::move(partBytes),
+                                                                   std::move(parts), std::move(pages)});
             if (PageDrawingThreads* const threads = PageDrawingThreads::shared()) {
                 threads->letGoOf(std::move(leftovers));
             }
