@@ -8,7 +8,10 @@
 // processes after their import) is also given on its own, against the later
 // ones, with the pages written as pictures. Qt laying out the edited lines
 // alone, on one thread, is given too: part of every export's work that no
-// code of ours can take away.
+// code of ours can take away. With ZELVANE_BENCH_PREVIOUS naming the
+// benchmark program of an earlier build, that build's later exports of the
+// bash manual (its `--later-exports FILE`) are measured in the same run,
+// beside ours and qpdf's.
 
 #include "GroffManual.h"
 #include "export/PDFExport.h"
@@ -17,6 +20,7 @@
 #include "pdf/PDFImport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -258,6 +262,11 @@ int main(int argc, char** argv)
             outputs.append(QString::fromLocal8Bit(argv[i]));
         return writeEdited(outputs);
     }
+    const QString previous = qEnvironmentVariable("ZELVANE_BENCH_PREVIOUS");
+    if (!previous.isEmpty() && !QFileInfo(previous).isExecutable()) {
+        std::fprintf(stderr, "ZELVANE_BENCH_PREVIOUS is not a program: %s\n", qPrintable(previous));
+        return 1;
+    }
     const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
     if (qpdf.isEmpty()) {
         std::printf("PDF export: qpdf missing, case left out\n");
@@ -375,14 +384,47 @@ int main(int argc, char** argv)
     exportOnce(bashEdited, true);
     Timing bashReference;
     Timing bashExport;
+    Timing previousExport;
+    bool previousFailed = false;
+    // The earlier build's later exports, in a process of its own: the best
+    // of the few it times.
+    const auto previousOnce = [&] {
+        QProcess child;
+        child.setStandardErrorFile(QProcess::nullDevice());
+        child.start(previous, {QStringLiteral("--later-exports"), bash});
+        const QList<QByteArray> figures = child.waitForFinished(-1) && child.exitCode() == 0
+                                              ? child.readAllStandardOutput().simplified().split(' ')
+                                              : QList<QByteArray>();
+        if (figures.size() != 3) {
+            previousFailed = true;
+            return;
+        }
+        keepBest(previousExport, {figures[0].toDouble(), figures[1].toDouble()});
+    };
+    // Each round as many of each as the earlier build's --later-exports
+    // times (kLaterExports), so that every figure is the best of as many.
+    constexpr int kLaterExports = 5;
     for (int round = 0; round < kRuns; ++round) {
-        keepBest(bashReference, bestTiming(bashOverlay, RUSAGE_CHILDREN, 1));
-        keepBest(bashExport, bestTiming([&] { return exportOnce(bashEdited, true); }, RUSAGE_SELF, 1));
+        keepBest(bashReference, bestTiming(bashOverlay, RUSAGE_CHILDREN, kLaterExports));
+        keepBest(bashExport, bestTiming([&] { return exportOnce(bashEdited, true); }, RUSAGE_SELF, kLaterExports));
+        if (!previous.isEmpty() && !previousFailed)
+            previousOnce();
     }
     std::printf("PDF export of the %d-page bash manual (%d lines edited), best of %d: %.1f ms wall, %.1f ms CPU; "
                 "qpdf --overlay of one page onto every page %.1f ms wall, %.1f ms CPU: ratio %.2f wall, %.2f CPU\n",
-                int(bashEdited.pages.size()), bashLines, kRuns, bashExport.wall * 1000, bashExport.cpu * 1000,
+                int(bashEdited.pages.size()), bashLines, kRuns * kLaterExports, bashExport.wall * 1000,
+                bashExport.cpu * 1000,
                 bashReference.wall * 1000, bashReference.cpu * 1000, bashExport.wall / bashReference.wall,
                 bashExport.cpu / bashReference.cpu);
+    if (previousFailed) {
+        std::printf("  the previous build (%s) could not export the bash manual with --later-exports\n",
+                    qPrintable(previous));
+    } else if (!previous.isEmpty()) {
+        std::printf("  the previous build's later exports of it %.1f ms wall, %.1f ms CPU: ratio %.2f wall, %.2f CPU "
+                    "to qpdf --overlay; ours %.2f wall, %.2f CPU of the previous build's\n",
+                    previousExport.wall * 1000, previousExport.cpu * 1000, previousExport.wall / bashReference.wall,
+                    previousExport.cpu / bashReference.cpu, bashExport.wall / previousExport.wall,
+                    bashExport.cpu / previousExport.cpu);
+    }
     return 0;
 }

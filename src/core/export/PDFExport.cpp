@@ -168,7 +168,7 @@ public:
         : m_document(document)
     {
         if (maskings) {
-            m_maskings.emplace(document.pages);
+            m_maskings = std::make_unique<PageMaskings>(document.pages);
         }
         const qsizetype count = document.pages.size();
         qsizetype total = 0;
@@ -212,6 +212,15 @@ public:
     {
         m_next = m_document.pages.size();  // leave the pages not yet taken
         join();
+        if (PageDrawingThreads* const threads = m_atOnce ? nullptr : PageDrawingThreads::shared()) {
+            // The pages' maskings and the parts drawn are let go of by a
+            // drawing thread, while the export is handed back.
+            try {
+                threads->letGoOf(std::make_shared<std::pair<std::unique_ptr<PageMaskings>, std::vector<OverlayPart>>>(
+                    std::move(m_maskings), std::move(m_parts)));
+            } catch (const std::exception&) {
+            }
+        }
     }
 
     OverlayDrawing(const OverlayDrawing&) = delete;
@@ -327,7 +336,7 @@ private:
 
     const VectorDocument& m_document;
     bool m_atOnce = false;
-    std::optional<PageMaskings> m_maskings;
+    std::unique_ptr<PageMaskings> m_maskings;
     // Opened before the helpers start, which open theirs from it.
     std::optional<BackdropsKeptOpen> m_backdrops;
     std::atomic<qsizetype> m_next{0};
@@ -460,6 +469,9 @@ struct SourcePDF {
     // picture of what the editor shows.
     bool shownByPopplerAlone = false;
     int shownPages = 0;
+    // The bytes are qpdf's reading of a file the editor opened, whose pages
+    // its opening checked against the limits of work already.
+    bool checkedWhenOpened = false;
 };
 
 // A page that shows in the editor but whose objects cannot be copied.
@@ -546,6 +558,7 @@ std::optional<QPDFObjectHandle> backdropForm(QPDF& output, std::map<const char*,
             source.bytes = shown->readableBytes();
             source.shownByPopplerAlone = shown->readByPopplerAlone();
             source.shownPages = shown->pageCount();
+            source.checkedWhenOpened = !source.shownByPopplerAlone;
             // Pages whose objects qpdf cannot copy are copied from their
             // drawing, as vectors and text.
             if (source.shownByPopplerAlone) {
@@ -580,7 +593,9 @@ std::optional<QPDFObjectHandle> backdropForm(QPDF& output, std::map<const char*,
         return std::nullopt;
     }
     try {
-        source.work.checkPage(source.pages[size_t(index)]);
+        if (!source.checkedWhenOpened) {
+            source.work.checkPage(source.pages[size_t(index)]);
+        }
     } catch (const PDFWorkTally::Exceeded& exceeded) {
         throw CodecError(QStringLiteral("PDFCodec"), 4, exceeded.message());
     } catch (const std::exception& error) {
@@ -1040,7 +1055,8 @@ QByteArray writeDocument(const VectorDocument& document, OverlayDrawing& overlay
                          const PDFExportOptions& options, bool careful)
 {
     {
-        QPDF output;
+        auto outputFile = std::make_unique<QPDF>();
+        QPDF& output = *outputFile;
         output.setSuppressWarnings(true);
         if (overlays.drawnAtOnce()) {
             const OverlayPart& only = overlays.all().front();
@@ -1097,6 +1113,9 @@ QByteArray writeDocument(const VectorDocument& document, OverlayDrawing& overlay
             }
         }
         QPDFPageDocumentHelper pageTree(output);
+        // The bytes each part was read from (qpdf reads them in place),
+        // kept for as long as the part.
+        std::vector<QByteArray> partBytes;
         std::vector<std::unique_ptr<QPDF>> parts;
         if (!overlays.drawnAtOnce()) {
             // The pages of every part, copied with what they use as soon as
@@ -1122,6 +1141,7 @@ QByteArray writeDocument(const VectorDocument& document, OverlayDrawing& overlay
                             "/Info", output.copyForeignObject(info.isIndirect() ? info : part->makeIndirectObject(info)));
                     }
                 }
+                partBytes.push_back(drawnPart.pdf);
                 parts.push_back(std::move(part));
             });
             for (const std::optional<QPDFPageObjectHelper>& page : drawnPages) {
@@ -1207,15 +1227,37 @@ QByteArray writeDocument(const VectorDocument& document, OverlayDrawing& overlay
         }
         compression.finish();
         QByteArray written;
-        WrittenBytes bytes(written);
-        QPDFWriter writer(output);
-        writer.setOutputPipeline(&bytes);
-        writer.setCompressStreams(true);
-        // Streams that are compressed already are copied as they are: an
-        // image whose data inflates far past what it shows is never inflated.
-        writer.setDecodeLevel(qpdf_dl_none);
-        writer.setObjectStreamMode(qpdf_o_generate);
-        writer.write();
+        {
+            WrittenBytes bytes(written);
+            QPDFWriter writer(output);
+            writer.setOutputPipeline(&bytes);
+            writer.setCompressStreams(true);
+            // Streams that are compressed already are copied as they are: an
+            // image whose data inflates far past what it shows is never inflated.
+            writer.setDecodeLevel(qpdf_dl_none);
+            writer.setObjectStreamMode(qpdf_o_generate);
+            writer.write();
+        }
+        if (!overlays.drawnAtOnce()) {
+            // Letting go of the files read and written costs the calling
+            // thread as much as copying their pages: a drawing thread does it
+            // (in the order it would be done here) while the output is handed
+            // back.
+            struct Leftovers {
+                std::unique_ptr<QPDF> output;
+                std::vector<Backdrop> backdrops;
+                std::map<const char*, SourcePDF> sources;
+                std::vector<QByteArray> partBytes;
+                std::vector<std::unique_ptr<QPDF>> parts;
+                std::vector<QPDFPageObjectHelper> pages;
+            };
+            auto leftovers = std::make_shared<Leftovers>(Leftovers{std::move(outputFile), std::move(backdrops),
+                                                                   std::move(sources), std::move(partBytes),
+                                                                   std::move(parts), std::move(pages)});
+            if (PageDrawingThreads* const threads = PageDrawingThreads::shared()) {
+                threads->letGoOf(std::move(leftovers));
+            }
+        }
         return written;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -63,6 +64,57 @@ std::shared_future<void> PageDrawingThreads::runOnEach(std::function<void()> job
     }
     m_wake.notify_all();
     return done;
+}
+
+namespace {
+
+// What the threads were handed to let go of and have not yet: never
+// destroyed, so the program's exit can wait on it.
+struct LettingGo {
+    std::mutex mutex;
+    std::condition_variable done;
+    int left = 0;
+};
+
+LettingGo& lettingGo()
+{
+    static LettingGo* const pending = [] {
+        auto* made = new LettingGo;
+        // Registered once the threads were first handed something to let go
+        // of, so run before the destruction of the statics made earlier.
+        std::atexit([] {
+            LettingGo& waited = lettingGo();
+            std::unique_lock<std::mutex> lock(waited.mutex);
+            waited.done.wait(lock, [&] { return waited.left == 0; });
+        });
+        return made;
+    }();
+    return *pending;
+}
+
+}  // namespace
+
+void PageDrawingThreads::letGoOf(std::shared_ptr<void> held)
+{
+    LettingGo& pending = lettingGo();
+    {
+        const std::lock_guard<std::mutex> lock(pending.mutex);
+        ++pending.left;
+    }
+    const auto handedOver = [&pending] {
+        const std::lock_guard<std::mutex> lock(pending.mutex);
+        if (--pending.left == 0) {
+            pending.done.notify_all();
+        }
+    };
+    try {
+        run([held = std::move(held), handedOver]() mutable {
+            held.reset();
+            handedOver();
+        });
+    } catch (const std::exception&) {
+        handedOver();
+    }
 }
 
 void PageDrawingThreads::work()

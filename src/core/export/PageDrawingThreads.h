@@ -31,6 +31,10 @@ public:
     // this call, and returns at once. The future is ready once every thread
     // has run it; what it throws is dropped.
     std::shared_future<void> runOnEach(std::function<void()> job);
+    // Lets go of `held` on one of the threads (here when it cannot be handed
+    // over). The program waits for what was handed over before its statics
+    // are destroyed, as what is let go of may use them.
+    void letGoOf(std::shared_ptr<void> held);
 
 private:
     // Throws std::system_error when not even one thread can be made.

@@ -16,7 +16,7 @@ PDFCharacterIndex::PDFCharacterIndex(const QList<PDFMaskRect>& masks, const QLis
                 || !std::isfinite(box.right()) || box.isEmpty()) {
                 continue;
             }
-            m_boxes.push_back({box, box.left(), box.top(), box.right(), box.bottom(), character.place, removed});
+            m_boxes.push_back({box.left(), box.top(), box.right(), box.bottom(), character.place, removed});
             m_extent |= box;
         }
     };
@@ -54,15 +54,15 @@ PDFCharacterIndex::PDFCharacterIndex(const QList<PDFMaskRect>& masks, const QLis
     // Counted, then placed: every cell's boxes in one array.
     const size_t cells = size_t(m_columns) * size_t(m_rows);
     m_cellStarts.assign(cells + 1, 0);
-    const auto eachCell = [&](const QRectF& box, const auto& visit) {
-        for (int row = rowOf(box.top()); row <= rowOf(box.bottom()); ++row) {
-            for (int column = columnOf(box.left()); column <= columnOf(box.right()); ++column) {
+    const auto eachCell = [&](const Box& box, const auto& visit) {
+        for (int row = rowOf(box.top); row <= rowOf(box.bottom); ++row) {
+            for (int column = columnOf(box.left); column <= columnOf(box.right); ++column) {
                 visit(size_t(row) * size_t(m_columns) + size_t(column));
             }
         }
     };
     for (const Box& box : m_boxes) {
-        eachCell(box.box, [&](size_t cell) { ++m_cellStarts[cell + 1]; });
+        eachCell(box, [&](size_t cell) { ++m_cellStarts[cell + 1]; });
     }
     for (size_t cell = 0; cell < cells; ++cell) {
         m_cellStarts[cell + 1] += m_cellStarts[cell];
@@ -70,7 +70,7 @@ PDFCharacterIndex::PDFCharacterIndex(const QList<PDFMaskRect>& masks, const QLis
     m_cellBoxes.resize(m_cellStarts[cells]);
     std::vector<size_t> filled(m_cellStarts.begin(), m_cellStarts.end() - 1);
     for (size_t i = 0; i < m_boxes.size(); ++i) {
-        eachCell(m_boxes[i].box, [&](size_t cell) { m_cellBoxes[filled[cell]++] = i; });
+        eachCell(m_boxes[i], [&](size_t cell) { m_cellBoxes[filled[cell]++] = i; });
     }
 }
 

@@ -45,8 +45,8 @@ private:
     int columnOf(double x) const { return std::clamp(int((x - m_left) * m_perCell), 0, m_columns - 1); }
 
     struct Box {
-        QRectF box;
-        // Its edges, as QRectF gives them.
+        // The box's edges, as QRectF gives them (only they are kept: the
+        // boxes are gone through glyph by glyph).
         double left, top, right, bottom;
         qsizetype place;
         bool removed;

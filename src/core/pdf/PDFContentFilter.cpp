@@ -951,9 +951,9 @@ private:
         const Affine towardsUser = Affine(m_textMatrix) * userSpace;
         for (const PDFContentOperand& item : items) {
             if (item.isString()) {
-                std::vector<PDFGlyph> glyphs;
+                std::vector<PDFGlyph>& glyphs = m_glyphs;
                 try {
-                    glyphs = metrics.glyphs(item.stringBytes());
+                    metrics.glyphs(item.stringBytes(), glyphs);
                 } catch (const PDFUnmeasurableFont& error) {
                     throw PDFUnfilterableContent(error.what());
                 }
@@ -1226,6 +1226,8 @@ private:
     int m_depth = 0;
     FilteredContent m_result;
     std::vector<PDFContentOperand> m_operands;
+    // The glyphs of the string being shown (its room kept for the next).
+    std::vector<PDFGlyph> m_glyphs;
     GraphicsState m_state;
     std::vector<GraphicsState> m_stack;
     QTransform m_textMatrix;

@@ -314,7 +314,12 @@ struct ReadResult {
     // Why a page asks for too much work, when one does.
     QString tooLarge;
     bool ok = false;
+    // When a page was lost from a table of objects qpdf rebuilt: the
+    // catalog ("N G R") whose page tree lost it.
+    QByteArray pageLostUnder;
 };
+
+std::atomic<qint64> g_qpdfReadings{0};
 
 bool isPDFWhitespace(char c)
 {
@@ -417,6 +422,7 @@ bool readPageTreeOnce(QPDF& pdf)
 ReadResult readWithQPDF(const QByteArray& bytes, bool encryptionSetAside, const PDFCancel* cancel)
 {
     ReadResult result;
+    ++g_qpdfReadings;
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
@@ -441,8 +447,19 @@ ReadResult readWithQPDF(const QByteArray& bytes, bool encryptionSetAside, const 
         // What is left of a page whose object was lost, say by a cut, refuses
         // the file before any page is read further.
         for (QPDFPageObjectHelper& page : pages) {
-            if (!page.getObjectHandle().isDictionary())
+            if (!page.getObjectHandle().isDictionary()) {
+                // Known only of a table of objects qpdf made by going
+                // through the file, as it does again for any trailer.
+                bool rebuilt = false;
+                for (const QPDFExc& warning : pdf.getWarnings())
+                    rebuilt = rebuilt || warning.getMessageDetail().find("reconstruct") != std::string::npos;
+                const QPDFObjGen catalog = pdf.getRoot().getObjGen();
+                if (rebuilt) {
+                    result.pageLostUnder = QByteArray::number(catalog.getObj()) + ' '
+                                           + QByteArray::number(catalog.getGen()) + " R";
+                }
                 return result;
+            }
         }
         result.pages.reserve(pages.size());
         PDFWorkTally work;
@@ -581,6 +598,15 @@ QByteArray lastCatalogReference(const QByteArray& bytes)
 // trailer pointing at the catalog found by scanning the bytes.
 ReadResult readWithQPDFRepairingTrailer(const QByteArray& bytes, const PDFCancel* cancel)
 {
+    // Without a trailer, in words or in a cross-reference stream, qpdf finds
+    // no catalog: it would go through the whole file only to refuse it. Such
+    // a file is read once, with the trailer it lacks.
+    if (!bytes.contains("trailer") && !bytes.contains("/XRef")) {
+        const QByteArray catalog = lastCatalogReference(bytes);
+        if (catalog.isEmpty())
+            return ReadResult();
+        return readWithQPDF(bytes + "\ntrailer\n<< /Root " + catalog + " >>\n", false, cancel);
+    }
     ReadResult result = readWithQPDF(bytes, false, cancel);
     if (result.passwordProtected) {
         // Attachments locked by a password keep nothing of the pages from
@@ -596,7 +622,9 @@ ReadResult readWithQPDFRepairingTrailer(const QByteArray& bytes, const PDFCancel
     if (result.ok || !result.tooLarge.isEmpty())
         return result;
     const QByteArray catalog = lastCatalogReference(bytes);
-    if (catalog.isEmpty() || (cancel && cancel->isCancelled()))
+    // A catalog whose page tree lost a page loses it again under a trailer
+    // naming that same catalog.
+    if (catalog.isEmpty() || catalog == result.pageLostUnder || (cancel && cancel->isCancelled()))
         return result;
     const ReadResult repaired = readWithQPDF(bytes + "\ntrailer\n<< /Root " + catalog + " >>\n", false, cancel);
     return repaired.ok ? repaired : result;
@@ -1227,6 +1255,11 @@ std::unique_ptr<PDFDocument> PDFDocument::open(const QByteArray& bytes, OpenErro
     if (!agree)
         return popplerAlone(false);
     return std::unique_ptr<PDFDocument>(new PDFDocument(std::move(data)));
+}
+
+qint64 PDFDocument::qpdfReadings()
+{
+    return g_qpdfReadings.load(std::memory_order_relaxed);
 }
 
 std::unique_ptr<PDFDocument> PDFDocument::reopen() const

@@ -133,6 +133,8 @@ public:
     // renderBox… calls of any document in this process: the costly part of
     // opening a scan.
     static qint64 pageDrawings();
+    // How many times qpdf has read a file for open() in this process.
+    static qint64 qpdfReadings();
 
     // The bytes poppler reads: the file itself, or qpdf's copy of it
     // (unturned, repaired, without the encryption of its attachments).

@@ -469,6 +469,13 @@ PDFFontMetrics::VerticalMetrics PDFFontMetrics::cidVertical(unsigned cid) const
 std::vector<PDFGlyph> PDFFontMetrics::glyphs(const std::string& bytes) const
 {
     std::vector<PDFGlyph> result;
+    glyphs(bytes, result);
+    return result;
+}
+
+void PDFFontMetrics::glyphs(const std::string& bytes, std::vector<PDFGlyph>& result) const
+{
+    result.clear();
     if (!m_composite) {
         result.reserve(bytes.size());
         for (const char byte : bytes) {
@@ -481,7 +488,7 @@ std::vector<PDFGlyph> PDFFontMetrics::glyphs(const std::string& bytes) const
             }
             result.push_back({std::string(1, byte), width, 0, 0, width, code == 32});
         }
-        return result;
+        return;
     }
     size_t i = 0;
     while (i < bytes.size()) {
@@ -532,7 +539,6 @@ std::vector<PDFGlyph> PDFFontMetrics::glyphs(const std::string& bytes) const
         result.push_back(std::move(glyph));
         i += size_t(length);
     }
-    return result;
 }
 
 }  // namespace zelvane

@@ -60,6 +60,8 @@ public:
     // The glyphs of a string in showing order. Throws PDFUnmeasurableFont
     // when the bytes end in the middle of a code.
     std::vector<PDFGlyph> glyphs(const std::string& bytes) const;
+    // The same in `into` (emptied first), whose room is kept for the next.
+    void glyphs(const std::string& bytes, std::vector<PDFGlyph>& into) const;
 
 private:
     struct CodeSpace {

@@ -954,13 +954,60 @@ TEST_F(PDFHostileFilesTest, AFileCutShortWithALostPageIsRefusedBeforeItsPagesAre
     keep("cut-with-lost-page.pdf", pdf);
 
     // Refused with no page read as far as its content: the 397 pages
-    // before the lost one are not checked first.
+    // before the lost one are not checked first. Without a trailer qpdf
+    // finds nothing of the file: it reads the file once, given the trailer
+    // it lacks.
     const qint64 checkedBefore = PDFWorkTally::pagesChecked();
+    const qint64 readingsBefore = PDFDocument::qpdfReadings();
     const std::optional<CodecError> failure = importFailure(pdf);
     const qint64 checked = PDFWorkTally::pagesChecked() - checkedBefore;
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), 1);
     EXPECT_LT(checked, 10) << checked << " pages checked";
+    EXPECT_EQ(PDFDocument::qpdfReadings() - readingsBefore, 1);
+}
+
+TEST_F(PDFHostileFilesTest, AFileWithALostPageAndItsTableOfObjectsBrokenIsReadByQpdfOnce)
+{
+    // Pages of long drawings, one lost to damage, the table of objects
+    // pointing nowhere but the trailer kept: qpdf rebuilds the table and
+    // finds the catalog, whose page tree lost a page; a trailer naming that
+    // catalog would not find the page either, so the file is not read again.
+    constexpr int kPages = 60;
+    QByteArray drawing;
+    for (int i = 0; i < 3000; ++i)
+        drawing += QByteArray::number(i % 97) + " 10 m 20 " + QByteArray::number(i % 89) + " l S\n";
+    const QByteArray content = flateStream(drawing);
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    QByteArray kids;
+    for (int p = 0; p < kPages; ++p)
+        kids += reference(3 + 2 * p) + ' ';
+    objects.append("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kPages) + " >>");
+    for (int p = 0; p < kPages; ++p) {
+        objects.append(p == 5 ? QByteArray("42")
+                              : "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents " +
+                                    reference(4 + 2 * p) + " >>");
+        objects.append(content);
+    }
+    QByteArray pdf = makeRawTestPDF(objects);
+    const qsizetype start = pdf.lastIndexOf("startxref");
+    ASSERT_GT(start, 0);
+    pdf = pdf.left(start) + "startxref\n99999999\n%%EOF\n";
+    keep("lost-page-broken-table.pdf", pdf);
+
+    const qint64 checkedBefore = PDFWorkTally::pagesChecked();
+    const qint64 readingsBefore = PDFDocument::qpdfReadings();
+    PDFDocument::OpenError error = PDFDocument::OpenError::none;
+    const std::unique_ptr<PDFDocument> document = PDFDocument::open(pdf, &error);
+    const qint64 checked = PDFWorkTally::pagesChecked() - checkedBefore;
+    EXPECT_EQ(PDFDocument::qpdfReadings() - readingsBefore, 1);
+    EXPECT_LT(checked, 10) << checked << " pages checked";
+    // What poppler alone makes of it, as before.
+    if (document) {
+        EXPECT_TRUE(document->readByPopplerAlone());
+    } else {
+        EXPECT_EQ(error, PDFDocument::OpenError::damaged);
+    }
 }
 
 TEST_F(PDFHostileFilesTest, APageDrawnPastItsBoundIsGivenUpWithItsTextReadWhole)
