@@ -34,6 +34,22 @@ void zelvane_stoppable_stream_class_init(ZelvaneStoppableStreamClass* type)
 
 void zelvane_stoppable_stream_init(ZelvaneStoppableStream*) {}
 
+// The type, registered and its class made once for the whole program,
+// before the first stream of it, under the C++ runtime's guard of a static:
+// threads opening their first documents at once wait for the one making it
+// rather than find a class still being filled. (glib's own guard of a type
+// and of its class is a lock inside glib that the thread sanitizer cannot
+// see.) The class is kept for the rest of the program.
+GType stoppableStreamType()
+{
+    static const GType type = [] {
+        const GType registered = zelvane_stoppable_stream_get_type();
+        g_type_class_ref(registered);
+        return registered;
+    }();
+    return type;
+}
+
 }  // namespace
 
 namespace zelvane {
@@ -73,7 +89,7 @@ void PDFCancel::cancel()
 
 GInputStream* PDFCancel::newStream(GBytes* bytes) const
 {
-    auto* stream = G_MEMORY_INPUT_STREAM(g_object_new(zelvane_stoppable_stream_get_type(), nullptr));
+    auto* stream = G_MEMORY_INPUT_STREAM(g_object_new(stoppableStreamType(), nullptr));
     g_memory_input_stream_add_bytes(stream, bytes);
     return G_INPUT_STREAM(stream);
 }
