@@ -34,21 +34,25 @@ void zelvane_stoppable_stream_class_init(ZelvaneStoppableStreamClass* type)
 
 void zelvane_stoppable_stream_init(ZelvaneStoppableStream*) {}
 
-// The type, registered and its class made once for the whole program,
-// before the first stream of it, under the C++ runtime's guard of a static:
-// threads opening their first documents at once wait for the one making it
-// rather than find a class still being filled. (glib's own guard of a type
-// and of its class is a lock inside glib that the thread sanitizer cannot
-// see.) The class is kept for the rest of the program.
+// The types a PDFCancel makes objects of (the stream and glib's
+// cancellable) are registered and their classes made as the program
+// starts, before any thread of its own exists: threads opening their first
+// documents at once then never make a class together. glib guards that
+// with locks of its own, which the thread sanitizer does not see (they are
+// glib's), so it would report each class made so as a race. The classes are
+// kept for the rest of the program.
 GType stoppableStreamType()
 {
     static const GType type = [] {
+        g_type_class_ref(G_TYPE_CANCELLABLE);
         const GType registered = zelvane_stoppable_stream_get_type();
         g_type_class_ref(registered);
         return registered;
     }();
     return type;
 }
+
+[[maybe_unused]] const GType madeAtStart = stoppableStreamType();
 
 }  // namespace
 
