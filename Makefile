@@ -40,8 +40,8 @@ fuzz:
 
 # The threaded suites (controller and remote control, PDF export, the
 # window's background saves and opens, the canvas's drawing threads) under
-# the thread sanitizer, in a tree of their own. Every report fails the run, except those listed with
-# their reason in tests/tsan.supp.
+# the thread sanitizer, in a tree of their own. Every report fails the run,
+# except those listed with their reason in tests/tsan.supp.
 TSAN_DIR ?= build-tsan
 TSAN_JOBS ?= 4
 TSAN_TESTS ?= ^(VectorController|DurableFile|Http|RequestArguments|ApiRoutes|OSC|RemotePaths|ServicePorts|SocketSupport|SnapshotQueue|PageExport|PDFExportMask|PDFParallelImport|FontDatabaseCalls|BackgroundSave|BackgroundOpen|PageDrawingThreads|ExportDrawingWarmUp|OverlayPart|StreamDeflate|PDFDocumentRenderTest.DocumentsTakingTurns|PDFCancel|VectorSceneRenderCacheTest|CanvasViewportTest|PageCardsTest)
