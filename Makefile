@@ -39,18 +39,19 @@ fuzz:
 	@build-fuzz/http_request_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -rss_limit_mb=2048 -timeout=10 build-fuzz/corpus-http
 
 # The threaded suites (controller and remote control, PDF export, the
-# window's background saves and opens) under the thread sanitizer, in a
-# tree of their own. Every report fails the run, except those listed with
-# their reason in tests/tsan.supp.
+# window's background saves and opens, the canvas's drawing threads) under
+# the thread sanitizer, in a tree of their own. Every report fails the run,
+# except those listed with their reason in tests/tsan.supp.
 TSAN_DIR ?= build-tsan
 TSAN_JOBS ?= 4
-TSAN_TESTS ?= ^(VectorController|DurableFile|Http|RequestArguments|ApiRoutes|OSC|RemotePaths|ServicePorts|SocketSupport|SnapshotQueue|PageExport|PDFExportMask|PDFParallelImport|FontDatabaseCalls|BackgroundSave|BackgroundOpen|PageDrawingThreads|ExportDrawingWarmUp|OverlayPart|StreamDeflate|PDFDocumentRenderTest.DocumentsTakingTurns)
+TSAN_TESTS ?= ^(VectorController|DurableFile|Http|RequestArguments|ApiRoutes|OSC|RemotePaths|ServicePorts|SocketSupport|SnapshotQueue|PageExport|PDFExportMask|PDFParallelImport|FontDatabaseCalls|BackgroundSave|BackgroundOpen|PageDrawingThreads|ExportDrawingWarmUp|OverlayPart|StreamDeflate|PDFDocumentRenderTest.DocumentsTakingTurns|PDFCancel|VectorSceneRenderCacheTest|CanvasViewportTest|PageCardsTest)
 tsan:
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
 	  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
-	@cmake --build $(TSAN_DIR) -j $(TSAN_JOBS) --target zelvane_control_tests zelvane_core_tests zelvane_ui_tests
+	@cmake --build $(TSAN_DIR) -j $(TSAN_JOBS) --target zelvane_control_tests zelvane_core_tests zelvane_ui_tests \
+	  zelvane_canvas_tests zelvane_canvas_view_tests
 	@cd $(TSAN_DIR) && G_SLICE=always-malloc TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp exitcode=66 die_after_fork=0 halt_on_error=0 second_deadlock_stack=1 history_size=4" \
 	  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j 2 --timeout 1200 -R '$(TSAN_TESTS)'
 

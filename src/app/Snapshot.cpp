@@ -10,6 +10,7 @@
 #include "canvas/SinglePageCanvas.h"
 #include "canvas/render/VectorSceneRenderCache.h"
 #include "panels/inspector/ArtworkThumbnails.h"
+#include "remote/RemoteControl.h"
 #include "sheets/AboutSheet.h"
 #include "sheets/ExportSheet.h"
 #include "sheets/HelpManualSheet.h"
@@ -213,6 +214,11 @@ std::optional<QByteArray> renderForRemoteControl(const VectorController& control
         model.setDisplayMode(CanvasDisplayMode::multiPageGrid);
     else
         model.setDisplayMode(CanvasDisplayMode::singlePage);
+    // The status bar as the window shows it: its status line, and the port
+    // its OSC receiver listens on.
+    model.controller().setStatusMessage(controller.statusMessage());
+    if (const auto* remote = dynamic_cast<const RemoteControl*>(controller.remoteServices()))
+        model.setShownOSCPort(remote->oscInPort());
     return renderOffscreenPNG(model, QSize(1380, 820));
 }
 

@@ -6,6 +6,8 @@
 #include "SelfTest.h"
 #include "Snapshot.h"
 
+#include <csignal>
+
 namespace zelvane::StartupDispatch {
 
 void runHeadlessModeIfRequested(const QStringList& processArguments)
@@ -13,6 +15,11 @@ void runHeadlessModeIfRequested(const QStringList& processArguments)
     AppVersion::runIfRequested(processArguments);
 
     const LaunchMode mode = LaunchMode::decide(processArguments.mid(1));
+    // A write past the file-size limit (ulimit -f) fails with EFBIG like any
+    // other failed write: the mode says so and removes its temporary file,
+    // rather than being killed by SIGXFSZ in the middle of it.
+    if (mode.isHeadless())
+        std::signal(SIGXFSZ, SIG_IGN);
     switch (mode.kind) {
     case LaunchMode::Kind::interactive:
     case LaunchMode::Kind::version:

@@ -3,17 +3,24 @@
 #include "VectorController.h"
 #include "appmodel/AppModel.h"
 #include "canvas/CanvasViewportView.h"
+#include "bars/StatusBar.h"
 #include "canvas/SinglePageCanvas.h"
 #include "canvas/render/VectorSceneRenderCache.h"
 #include "core/support/TestPDF.h"
 #include "pdf/PDFCancel.h"
+#include "remote/RemoteControl.h"
 #include "support/TestWidgetApplication.h"
 #include "window/ContentView.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTest>
 #include <QWidget>
@@ -21,6 +28,11 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 using namespace zelvane;
 using namespace zelvane::testing;
@@ -72,6 +84,106 @@ TEST_F(SnapshotTest, TheRemoteRenderWorksOnACopyOfTheDocument)
     EXPECT_EQ(QImage::fromData(*png, "PNG").size(), QSize(2760, 1640));
     EXPECT_EQ(live.document().pages.size(), 3);
     EXPECT_GT(qint64(live.contentRevision()), before);
+}
+
+TEST_F(SnapshotTest, TheRemoteRenderShowsTheWindowsPortAndStatusLine)
+{
+    VectorController live(false, false);
+    auto services = std::make_unique<RemoteControl>(live);
+    RemoteControl& remote = *services;
+    live.attachRemoteServices(std::move(services));
+    ASSERT_TRUE(remote.startOSCServer(0));
+    const QString status = QStringLiteral("Opened: plan.pdf (1 page)");
+    live.setStatusMessage(status);
+    // The status bar of the window drawn for the snapshot, read while it is
+    // drawn.
+    QString shownPort;
+    QString shownStatus;
+    QTimer::singleShot(50, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            const auto* bar = window->findChild<StatusBar*>();
+            if (!bar || !window->isVisible())
+                continue;
+            shownStatus = bar->shownText();
+            if (const auto* osc = bar->findChild<QAbstractButton*>(QStringLiteral("oscGuide")))
+                shownPort = osc->text();
+        }
+    });
+    ASSERT_TRUE(Snapshot::renderForRemoteControl(live, QString()).has_value());
+    EXPECT_EQ(shownPort, QStringLiteral("OSC :") + QString::number(remote.oscInPort()));
+    EXPECT_EQ(shownStatus, status);
+}
+
+TEST_F(SnapshotTest, TheRemoteRenderDrawsItsPageBesideTheWindowsOwnDrawing)
+{
+    // The window shows a PDF page whose drawing is held at its start.
+    TestPDFPage red;
+    red.fills = {{QRectF(0, 0, 200, 100), Qt::red}};
+    AppModel window(false, false);
+    VectorDocument document = window.controller().document();
+    document.pages = {VectorPage::make(QUuid::createUuid(), QStringLiteral("PDF"), 200, 100,
+                                       QStringLiteral("#FFFFFF"), makeTestPDF({red}), 0)};
+    window.controller().setDocument(document);
+
+    std::mutex lock;
+    int started = 0;
+    QThread* windowThread = nullptr;
+    QThread* snapshotThread = nullptr;
+    std::atomic<bool> windowGivenUp{false};
+    std::atomic<bool> letGo{false};
+    VectorSceneRenderCache& cache = VectorSceneRenderCache::shared();
+    cache.setDrawingGate([&](const PDFCancel& cancel) {
+        int drawing = 0;
+        {
+            const std::lock_guard hold(lock);
+            drawing = ++started;
+            if (drawing == 1)
+                windowThread = QThread::currentThread();
+            else if (drawing == 2)
+                snapshotThread = QThread::currentThread();
+        }
+        // The snapshot's drawing has begun: the window's goes on.
+        if (drawing != 1) {
+            letGo = true;
+            return;
+        }
+        while (!letGo && !cancel.isCancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        windowGivenUp = cancel.isCancelled();
+    });
+    const auto noMoreGate = qScopeGuard([&] {
+        letGo = true;
+        cache.waitForBackdropWorker();
+        cache.setDrawingGate({});
+    });
+    const auto startedCount = [&] {
+        const std::lock_guard hold(lock);
+        return started;
+    };
+    SinglePageCanvas canvas(window);
+    canvas.resize(600, 400);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startedCount() == 1; }, 60000));
+
+    const std::optional<QByteArray> png = Snapshot::renderForRemoteControl(window.controller(), QString());
+    ASSERT_TRUE(png.has_value());
+    // Drawn on a thread of the cache's own, not the window's drawing thread
+    // nor the main thread, and the window's drawing was not given up for it.
+    EXPECT_GE(startedCount(), 2);
+    EXPECT_NE(snapshotThread, nullptr);
+    EXPECT_NE(snapshotThread, windowThread);
+    EXPECT_NE(snapshotThread, QCoreApplication::instance()->thread());
+    EXPECT_FALSE(windowGivenUp);
+    // The snapshot shows the page drawn, not its sheet waiting for it.
+    const QImage shot = QImage::fromData(*png, "PNG").convertToFormat(QImage::Format_RGB32);
+    int redPixels = 0;
+    for (int y = 0; y < shot.height(); y += 2) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); x += 2)
+            redPixels += qRed(line[x]) > 200 && qGreen(line[x]) < 60 && qBlue(line[x]) < 60;
+    }
+    EXPECT_GT(redPixels, 10000);
 }
 
 TEST_F(SnapshotTest, SelfTestCountsAFailedSnapshotAndAThrowingPreparation)

@@ -16,6 +16,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <sys/resource.h>
+
 using namespace zelvane;
 
 namespace {
@@ -28,11 +31,15 @@ struct ProcessResult {
 
 // Runs the program in `language` ("fr", "en", or empty to leave the choice to
 // --lang) from `workingDirectory`.
-// `more` adds to (or replaces in) the environment.
+// `more` adds to (or replaces in) the environment; `inChild` runs in the
+// program's process before it starts (limits to set on it).
 ProcessResult runZelvane(const QStringList& arguments, const QString& language = QStringLiteral("en"),
-                         const QString& workingDirectory = QString(), const QProcessEnvironment& more = {})
+                         const QString& workingDirectory = QString(), const QProcessEnvironment& more = {},
+                         const std::function<void()>& inChild = {})
 {
     QProcess process;
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("OSSEL_LANG"), language);
     environment.insert(more);
@@ -575,6 +582,32 @@ TEST_F(HeadlessCliE2ETest, ConvertOpenAndSaveFailures)
                                            QStringLiteral("fr"))
                                     .err),
               QStringLiteral("error: Impossible de créer le dossier « %1 ».\n").arg(plain));
+}
+
+TEST_F(HeadlessCliE2ETest, AConvertStoppedByTheFileSizeLimitFailsAndLeavesNoTemporaryFile)
+{
+    const QString input = writeReport();
+    const QString whole = path(QStringLiteral("whole.pdf"));
+    ASSERT_EQ(runZelvane({QStringLiteral("--convert"), input, QStringLiteral("--output"), whole}).exitCode, 0);
+    const qint64 size = QFileInfo(whole).size();
+    ASSERT_GT(size, 1024);
+
+    // The same conversion allowed files of half that size (ulimit -f).
+    ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("limited"))));
+    const QString output = path(QStringLiteral("limited/out.pdf"));
+    const rlim_t bytes = rlim_t(size / 2);
+    const ProcessResult run =
+        runZelvane({QStringLiteral("--convert"), input, QStringLiteral("--output"), output}, QStringLiteral("en"),
+                   QString(), {}, [bytes] {
+                       const rlimit limit{bytes, bytes};
+                       ::setrlimit(RLIMIT_FSIZE, &limit);
+                   });
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_EQ(run.err, QByteArray("error: Could not write \"out.pdf\": not enough disk space.\n"));
+    EXPECT_EQ(QDir(path(QStringLiteral("limited"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                              QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 // ---- modes that come with the window -----------------------------------------------

@@ -110,6 +110,47 @@ public:
         return m_read.contains(text);
     }
 
+    // Reads the standard output to its end and waits for the child to end
+    // (at most `limit`, then it is killed); its wait status, or -1 when it
+    // had to be killed or was not running.
+    int waitForExit(std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        if (m_input >= 0) {
+            ::close(m_input);
+            m_input = -1;
+        }
+        while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
+            if (m_output >= 0) {
+                pollfd ready{m_output, POLLIN, 0};
+                if (::poll(&ready, 1, 50) > 0) {
+                    char chunk[4096];
+                    const ssize_t count = ::read(m_output, chunk, sizeof chunk);
+                    if (count > 0) {
+                        m_read.append(chunk, count);
+                        continue;
+                    }
+                    if (count == 0 || errno != EINTR) {
+                        ::close(m_output);
+                        m_output = -1;
+                    }
+                }
+                continue;
+            }
+            int status = 0;
+            const pid_t ended = ::waitpid(m_pid, &status, WNOHANG);
+            if (ended == m_pid) {
+                m_pid = -1;
+                return status;
+            }
+            if (ended < 0 && errno != EINTR)
+                break;
+            ::poll(nullptr, 0, 20);
+        }
+        kill();
+        return -1;
+    }
+
     // Ends the child with SIGKILL and waits until it is gone; true when it
     // was running.
     bool kill()

@@ -7,8 +7,8 @@
 namespace zelvane::testing {
 
 // The offscreen GUI application that fonts, painting and queued calls need,
-// made once per test process and kept for its rest (Qt's font database lives
-// with it). False when another kind of application object exists already.
+// made once per test process and kept until its tests have run (Qt's font
+// database lives with it). False when another kind of application object exists already.
 inline bool ensureTestGuiApplication()
 {
     if (QCoreApplication::instance())

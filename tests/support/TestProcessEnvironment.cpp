@@ -7,6 +7,11 @@
 // - the environment every test relies on: no display, update checks on the
 //   loopback interface where nothing answers, no web font downloads, and no
 //   language choice of the developer's own. Programs a test starts inherit it.
+// And ends the application a test made before the process returns from
+// main, as the program ends its own.
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -57,5 +62,18 @@ void setTestEnvironment()
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(privateHome), ignored);
 }
+
+// The application a test made (kept from one test to the next) goes once
+// the tests have run, while main has not returned: its end stops the
+// threads that draw for the window (the render cache's drawing lanes, the
+// artwork decodings), which would otherwise still be drawing while the exit
+// handlers tear Qt's GUI state down under them.
+class ApplicationEnd : public ::testing::Environment {
+public:
+    void TearDown() override { delete QCoreApplication::instance(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const applicationEnd =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnd);
 
 }  // namespace

@@ -34,6 +34,26 @@ void zelvane_stoppable_stream_class_init(ZelvaneStoppableStreamClass* type)
 
 void zelvane_stoppable_stream_init(ZelvaneStoppableStream*) {}
 
+// The types a PDFCancel makes objects of (the stream and glib's
+// cancellable) are registered and their classes made as the program
+// starts, before any thread of its own exists: threads opening their first
+// documents at once then never make a class together. glib guards that
+// with locks of its own, which the thread sanitizer does not see (they are
+// glib's), so it would report each class made so as a race. The classes are
+// kept for the rest of the program.
+GType stoppableStreamType()
+{
+    static const GType type = [] {
+        g_type_class_ref(G_TYPE_CANCELLABLE);
+        const GType registered = zelvane_stoppable_stream_get_type();
+        g_type_class_ref(registered);
+        return registered;
+    }();
+    return type;
+}
+
+[[maybe_unused]] const GType madeAtStart = stoppableStreamType();
+
 }  // namespace
 
 namespace zelvane {
@@ -73,7 +93,7 @@ void PDFCancel::cancel()
 
 GInputStream* PDFCancel::newStream(GBytes* bytes) const
 {
-    auto* stream = G_MEMORY_INPUT_STREAM(g_object_new(zelvane_stoppable_stream_get_type(), nullptr));
+    auto* stream = G_MEMORY_INPUT_STREAM(g_object_new(stoppableStreamType(), nullptr));
     g_memory_input_stream_add_bytes(stream, bytes);
     return G_INPUT_STREAM(stream);
 }

@@ -852,7 +852,13 @@ struct PDFDocument::Private {
         const PageGeometry* geometry = page(index);
         if (!geometry)
             return nullptr;
-        return poppler_document_get_page(document, geometry->popplerIndex >= 0 ? geometry->popplerIndex : index);
+        const int popplerIndex = geometry->popplerIndex >= 0 ? geometry->popplerIndex : index;
+        // Poppler counts the pages the first time it is asked, reading the
+        // page tree then: a copy whose reading was given up before that
+        // (opened again for a drawing given up before it began) has none.
+        if (popplerIndex >= poppler_document_get_n_pages(document))
+            return nullptr;
+        return poppler_document_get_page(document, popplerIndex);
     }
 };
 

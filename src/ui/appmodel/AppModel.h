@@ -87,6 +87,10 @@ public:
     OsselUpdater& updater() const { return *m_updater; }
     // The OSC receiver and HTTP server; none without services.
     RemoteControl* remoteControl() const { return m_remoteControl; }
+    // The OSC port the window names when the model has no receiver of its
+    // own: that of the window it draws a picture of (a remote snapshot's).
+    const std::optional<quint16>& shownOSCPort() const { return m_shownOSCPort; }
+    void setShownOSCPort(std::optional<quint16> port) { m_shownOSCPort = port; }
 
     // ---- Observable fields ----------------------------------------------------
 
@@ -318,6 +322,7 @@ private:
     VectorController* m_controller = nullptr;
     OsselUpdater* m_updater = nullptr;
     RemoteControl* m_remoteControl = nullptr;
+    std::optional<quint16> m_shownOSCPort;
 
     QList<QUrl> m_recentURLs;
     QString m_lastPanelFolder;

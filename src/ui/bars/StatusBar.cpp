@@ -162,7 +162,7 @@ quint16 StatusBar::oscPort() const
 {
     if (const RemoteControl* remote = m_model.remoteControl())
         return remote->oscInPort();
-    return kDefaultOSCPort;
+    return m_model.shownOSCPort().value_or(kDefaultOSCPort);
 }
 
 void StatusBar::refreshOpening()

@@ -36,6 +36,7 @@
 #include <memory>
 #include <thread>
 
+#include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -109,12 +110,23 @@ std::optional<CodecError> importFailure(const QByteArray& pdf)
     return std::nullopt;
 }
 
-qint64 elapsedMs(const std::function<void()>& work)
+// The processor time this process has used, in milliseconds, on all its
+// threads: unlike the time on the clock, it does not grow while other
+// programs have the processors, so costs compared with it hold on a busy
+// machine too.
+qint64 processorMs()
 {
-    QElapsedTimer timer;
-    timer.start();
+    timespec used {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return qint64(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+}
+
+// What `work` costs in processor time, in milliseconds.
+qint64 costMs(const std::function<void()>& work)
+{
+    const qint64 before = processorMs();
     work();
-    return timer.elapsed();
+    return processorMs() - before;
 }
 
 // A memory figure of this process's status (such as "VmHWM:", the peak
@@ -255,18 +267,19 @@ QByteArray drawnForms(int levels, int selfDrawings = 0, bool asAppearance = fals
     return makeRawTestPDF(objects);
 }
 
-// What importing a small sound page (a few levels of forms) costs here and
-// now, in milliseconds: what the time to refuse or open a hostile file is
-// compared with.
+// What importing a small sound page (a few levels of forms) costs here, in
+// milliseconds of processor time: what the cost of refusing or opening a
+// hostile file is compared with. Asked before the hostile file is opened,
+// so that the first import of the process (fonts and libraries set up)
+// is not the hostile one's alone.
 qint64 smallPageImportMs()
 {
     static const qint64 measured = [] {
         qint64 fastest = 0;
         for (int i = 0; i < 3; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            PDFCodec::importPDF(drawnForms(8), QStringLiteral("Forms"), std::nullopt);
-            fastest = i == 0 ? timer.elapsed() : std::min(fastest, timer.elapsed());
+            const qint64 cost =
+                costMs([] { PDFCodec::importPDF(drawnForms(8), QStringLiteral("Forms"), std::nullopt); });
+            fastest = i == 0 ? cost : std::min(fastest, cost);
         }
         return std::max<qint64>(fastest, 1);
     }();
@@ -371,9 +384,10 @@ TEST_F(PDFHostileFilesTest, ContentInAPictureFormatIsRefusedAtOnceWithTheLimitsE
     const QByteArray bomb = jbig2Bomb();
     keep("jbig2-bomb.pdf", bomb);
     EXPECT_LT(bomb.size(), 1024);
+    const qint64 reference = smallPageImportMs();
     std::optional<CodecError> failure;
-    const qint64 refusal = elapsedMs([&] { failure = importFailure(bomb); });
-    EXPECT_LT(refusal, smallPageImportMs() * 10) << "a small page opens in " << smallPageImportMs() << " ms";
+    const qint64 refusal = costMs([&] { failure = importFailure(bomb); });
+    EXPECT_LT(refusal, reference * 10) << "a small page opens in " << reference << " ms";
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), 4);
     EXPECT_TRUE(failure->message().contains(QStringLiteral("too large to open"))) << failure->what();
@@ -455,11 +469,12 @@ TEST_F(PDFHostileFilesTest, FormsNamingOneAnotherOpenAtOnce)
     const QByteArray lattice = formLattice();
     keep("form-cycle.pdf", cycle);
     keep("form-lattice.pdf", lattice);
+    const qint64 reference = smallPageImportMs();
     for (const QByteArray& pdf : {cycle, lattice}) {
         std::optional<VectorDocument> document;
         const qint64 opening =
-            elapsedMs([&] { document = PDFCodec::importPDF(pdf, QStringLiteral("Forms"), std::nullopt); });
-        EXPECT_LT(opening, smallPageImportMs() * 20) << "a small page opens in " << smallPageImportMs() << " ms";
+            costMs([&] { document = PDFCodec::importPDF(pdf, QStringLiteral("Forms"), std::nullopt); });
+        EXPECT_LT(opening, reference * 20) << "a small page opens in " << reference << " ms";
         ASSERT_TRUE(document);
         EXPECT_EQ(document->pages.size(), 1);
     }
@@ -474,9 +489,10 @@ TEST_F(PDFHostileFilesTest, AGlyphDrawingItselfOpensAtOnce)
 {
     const QByteArray pdf = selfDrawingGlyph();
     keep("type3-self.pdf", pdf);
+    const qint64 reference = smallPageImportMs();
     std::optional<VectorDocument> document;
-    const qint64 opening = elapsedMs([&] { document = PDFCodec::importPDF(pdf, QStringLiteral("Glyphs"), std::nullopt); });
-    EXPECT_LT(opening, smallPageImportMs() * 20) << "a small page opens in " << smallPageImportMs() << " ms";
+    const qint64 opening = costMs([&] { document = PDFCodec::importPDF(pdf, QStringLiteral("Glyphs"), std::nullopt); });
+    EXPECT_LT(opening, reference * 20) << "a small page opens in " << reference << " ms";
     ASSERT_TRUE(document);
     ASSERT_EQ(document->pages.size(), 1);
     EXPECT_TRUE(textsOf(*document).contains(QStringLiteral("Glyphs drawing glyphs")));
@@ -568,7 +584,7 @@ TEST_F(PDFHostileFilesTest, FormsDrawnOverAndOverCountAsOftenAsTheyAreDrawn)
         // Opening alone tells, before any page is drawn.
         PDFDocument::OpenError error = PDFDocument::OpenError::none;
         std::unique_ptr<PDFDocument> opened;
-        const qint64 refusal = elapsedMs([&] { opened = PDFDocument::open(pdf, &error); });
+        const qint64 refusal = costMs([&] { opened = PDFDocument::open(pdf, &error); });
         EXPECT_FALSE(opened);
         ASSERT_EQ(error, PDFDocument::OpenError::tooLarge);
         EXPECT_LT(refusal, reference * 10) << "a small page opens in " << reference << " ms";

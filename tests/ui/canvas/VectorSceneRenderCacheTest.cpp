@@ -3,14 +3,23 @@
 #include "canvas/render/VectorSceneRenderCache.h"
 #include "core/support/TestPDF.h"
 #include "operations/VectorOperations.h"
+#include "pdf/PDFCancel.h"
 #include "render/PageRenderer.h"
+#include "support/SpawnedProcess.h"
 #include "view/HeldDrawings.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QPainter>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <thread>
 
 using namespace zelvane;
 using namespace zelvane::testing;
@@ -454,4 +463,48 @@ TEST_F(VectorSceneRenderCacheTest, AnEditDuringTheBuildOfManyOutlinesKeepsWhatWa
         const VectorElement& element = page.elements.at(i);
         EXPECT_EQ(built.value(element.id).path->boundingRect(), element.frame.toQRectF());
     }
+}
+
+// Run by the test below as a process of its own: leaves a backdrop of the
+// window's render cache held at the start of its drawing when the test
+// ends, and says when the drawing was given up: before the process began to
+// exit, or in its exit handlers (once main had returned).
+TEST(VectorSceneRenderCacheEnd, LeavesADrawingHeld)
+{
+    if (!std::getenv("ZELVANE_TEST_DRAWING_LEFT_HELD"))
+        GTEST_SKIP() << "run by ADrawingLeftAtTheEndIsGivenUpBeforeTheProcessExits";
+    ASSERT_TRUE(ensureTestGuiApplication());
+    static std::atomic<bool> held{false};
+    static std::atomic<bool> exiting{false};
+    VectorSceneRenderCache& cache = VectorSceneRenderCache::shared();
+    cache.setDrawingGate([](const PDFCancel& cancel) {
+        held = true;
+        while (!cancel.isCancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::fputs(exiting ? "given up while exiting\n" : "given up before exiting\n", stdout);
+        std::fflush(stdout);
+    });
+    const VectorPage page = pdfPage(twoColourPDF());
+    EXPECT_TRUE(cache.backdropImages(page, 1, QRectF(0, 0, 200, 100)).isEmpty());
+    for (int waited = 0; !held && waited < 120000; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(held);
+    // Runs once main has returned, before the statics made before it go.
+    std::atexit([] { exiting = true; });
+}
+
+TEST_F(VectorSceneRenderCacheTest, ADrawingLeftAtTheEndIsGivenUpBeforeTheProcessExits)
+{
+    // Nothing draws with Qt once its GUI is being torn down: a drawing of
+    // the window's cache still under way when the tests end is given up
+    // with the application, before main returns.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZELVANE_TEST_DRAWING_LEFT_HELD"), QStringLiteral("1"));
+    SpawnedProcess child(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+                         {QStringLiteral("--gtest_filter=VectorSceneRenderCacheEnd.LeavesADrawingHeld")}, environment);
+    ASSERT_TRUE(child.started());
+    const int status = child.waitForExit(std::chrono::minutes(5));
+    EXPECT_TRUE(child.output().contains("given up before exiting\n")) << child.output().constData();
+    EXPECT_FALSE(child.output().contains("given up while exiting")) << child.output().constData();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
 }

@@ -176,6 +176,28 @@ TEST_F(EditorBarTest, TheFieldKeepsItsWidthBoundsWithAHundredThousandCharacters)
     EXPECT_TRUE(std::isfinite(element(id)->frame.width));
 }
 
+TEST_F(EditorBarTest, OpenedOnALongLineTheFieldIsAsWideAsItsTextAtOnce)
+{
+    // Nothing typed: the text is the stored one, set when the bar opens.
+    const QString line = QStringLiteral("Editable text, checked and signed by the stage manager");
+    const QUuid id = addText(line, {50, 100});
+    edit(id);
+    ASSERT_TRUE(barShown());
+    ASSERT_EQ(field().text(), line);
+    EXPECT_GT(field().width(), InlineTextEditorBar::kFieldMinWidth);
+    EXPECT_LT(field().width(), InlineTextEditorBar::kFieldMaxWidth);
+    EXPECT_GE(field().width(), field().fontMetrics().horizontalAdvance(line) + 16);
+
+    // A longer text stored underneath (an undo, the inspector) widens it
+    // too, up to its bound; a short one takes the width back.
+    setText(id, line + QStringLiteral(", then a long sentence that goes on well past the widest field"));
+    QApplication::processEvents();
+    EXPECT_EQ(field().width(), InlineTextEditorBar::kFieldMaxWidth);
+    setText(id, QStringLiteral("Short"));
+    QApplication::processEvents();
+    EXPECT_EQ(field().width(), InlineTextEditorBar::kFieldMinWidth);
+}
+
 TEST_F(EditorBarTest, TheFieldGrowsWithItsTextBetweenItsBounds)
 {
     const QUuid id = addText(QStringLiteral("Editable text"), {50, 100});
