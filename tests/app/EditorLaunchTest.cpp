@@ -53,6 +53,19 @@ QString touch(const QTemporaryDir& dir, const QString& name)
     return file.fileName();
 }
 
+// A display name no X server on this machine answers to: one with neither a
+// socket nor a lock file of a running server, as servers leave them in /tmp.
+QByteArray unservedDisplay()
+{
+    for (int number = 1000; number < 2000; ++number) {
+        const QString n = QString::number(number);
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X") + n)
+            && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return ":" + n.toLatin1();
+    }
+    return QByteArrayLiteral(":1999");
+}
+
 }  // namespace
 
 TEST(LaunchFilesTest, TheFirstExistingPathAfterSkippingOptionPairs)
@@ -103,7 +116,7 @@ TEST(DisplayCheckTest, NoDisplayIsReportedInsteadOfAborting)
     EXPECT_TRUE(problem->contains(QStringLiteral("DISPLAY"))) << problem->toStdString();
 
     // A display that nothing serves.
-    environment.set("DISPLAY", ":97");
+    environment.set("DISPLAY", unservedDisplay());
     EXPECT_TRUE(DisplayCheck::problem({QStringLiteral("zelvane")}));
 
     // The command line's platform wins over the environment's.
