@@ -1,5 +1,6 @@
 #include "export/PageDrawingThreads.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <algorithm>
@@ -76,17 +77,28 @@ struct LettingGo {
     int left = 0;
 };
 
+LettingGo& lettingGo();
+
+void waitForWhatIsLetGo()
+{
+    LettingGo& waited = lettingGo();
+    std::unique_lock<std::mutex> lock(waited.mutex);
+    waited.done.wait(lock, [&] { return waited.left == 0; });
+}
+
 LettingGo& lettingGo()
 {
     static LettingGo* const pending = [] {
         auto* made = new LettingGo;
         // Registered once the threads were first handed something to let go
         // of, so run before the destruction of the statics made earlier.
-        std::atexit([] {
-            LettingGo& waited = lettingGo();
-            std::unique_lock<std::mutex> lock(waited.mutex);
-            waited.done.wait(lock, [&] { return waited.left == 0; });
-        });
+        std::atexit(waitForWhatIsLetGo);
+        // What is let go of may hold fonts and glyph runs, which must go
+        // before the application's GUI does: an application ending waits
+        // for it too.
+        if (QCoreApplication::instance()) {
+            qAddPostRoutine(waitForWhatIsLetGo);
+        }
         return made;
     }();
     return *pending;
