@@ -3,12 +3,17 @@
 #include "Graphemes.h"
 #include "fonts/FontLookup.h"
 #include "fonts/PDFEmbeddedFontRegistry.h"
+#include "fonts/SyntheticAccents.h"
 #include "model/VectorPage.h"
 #include "fonts/TextFonts.h"
 #include "pdf/PDFFontAttributes.h"
 #include "pdf/ScannedTextLine.h"
 
+#include <QGlyphRun>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QTransform>
 #include <algorithm>
 #include <array>
@@ -316,6 +321,33 @@ std::optional<LinePlacement> placeLine(const PDFPageText& page, const TextRange&
                          std::max(b.height(), 1.0)};
 }
 
+// The rows the glyphs of `text` ink in `font`, from the font program's own
+// glyph bounds: top and bottom below the baseline (negative above it).
+std::optional<std::pair<double, double>> glyphInkRows(const QString& text, const QFont& font)
+{
+    const std::unique_ptr<QTextLayout> layout = layOutLine(text, font, 0);
+    if (!layout || layout->lineCount() == 0) {
+        return std::nullopt;
+    }
+    const double baseline = layout->lineAt(0).y() + layout->lineAt(0).ascent();
+    std::optional<std::pair<double, double>> rows;
+    for (const QGlyphRun& run : layout->glyphRuns()) {
+        const QRawFont face = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            const QRectF box = face.pathForGlyph(glyphs[i]).boundingRect();
+            if (box.isEmpty()) {
+                continue;
+            }
+            const double top = positions[i].y() - baseline + box.top();
+            const double bottom = positions[i].y() - baseline + box.bottom();
+            rows = rows ? std::pair(std::min(rows->first, top), std::max(rows->second, bottom)) : std::pair(top, bottom);
+        }
+    }
+    return rows;
+}
+
 std::optional<MeasuredTextLine> measureTextLine(const PDFPageText& page, const TextRange& range,
                                                 const QRectF& mediaBox, double pageHeight,
                                                 const PDFPageBitmapAnalyzer* analyzer)
@@ -426,8 +458,28 @@ std::optional<VectorElement> buildExtractedTextElement(const PDFPageText& page, 
         const double baselineY = attrs.sizeFromFont && std::abs(selBaseline - metrics->baselineY) <= 1.2
                                      ? selBaseline
                                      : metrics->baselineY;
-        offset = std::min(baselineY - frame.y, frame.height + 1.5);
-        offset = std::max(offset, 0.88 * capHeight);
+        // A font whose ascent and descent span much less than its size gets
+        // boxes its glyphs may run far out of, by half a size and more (TeX's
+        // big operators hang well below their baseline): the ink is only
+        // measured where the box cuts it, so the font tells where the glyphs
+        // sit and how far they reach.
+        std::optional<std::pair<double, double>> rows;
+        if (attrs.sizeFromFont && !scanned && baselineY != selBaseline && selH < 0.8 * size) {
+            rows = glyphInkRows(text, font);
+            const double reach = 0.5 * size;
+            if (rows && !(selBaseline + rows->second > selY + selH + reach || selBaseline + rows->first < selY - reach)) {
+                rows.reset();
+            }
+        }
+        if (rows) {
+            const double top = std::min(frame.y, selBaseline + rows->first - 0.5);
+            const double bottom = std::max(frame.y + frame.height, selBaseline + rows->second + 0.5);
+            frame = VectorRect(frame.x, top, frame.width, bottom - top);
+            offset = selBaseline - top;
+        } else {
+            offset = std::min(baselineY - frame.y, frame.height + 1.5);
+            offset = std::max(offset, 0.88 * capHeight);
+        }
     } else {
         const double fontAscent = attrs.sizeFromFont ? ascent() : 0;
         offset = attrs.sizeFromFont && capHeight <= fontAscent ? fontAscent : capHeight;

@@ -564,6 +564,58 @@ TEST_F(PDFProducerFilesTest, AnEditedLineOfBigOperatorsKeepsTheirGlyphs)
     EXPECT_EQ(typed.first.glyphIndexesForString(QStringLiteral("x")), QList<quint32>{typed.second});
 }
 
+namespace {
+
+// The first and last pixel rows of `area` (page points) with dark ink in `picture`.
+std::pair<int, int> inkRows(const QImage& picture, const QRectF& area)
+{
+    int first = -1, last = -1;
+    for (int y = int(area.top() * kScale); y < int(area.bottom() * kScale); ++y) {
+        for (int x = int(area.left() * kScale); x < int(area.right() * kScale); ++x) {
+            if (qGray(picture.pixel(x, y)) < 128) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+}  // namespace
+
+TEST_F(PDFProducerFilesTest, AnEditedLineOfBigOperatorsIsDrawnWhereItsPrintWas)
+{
+    // The operators hang about 17 points below their baseline, far out of the
+    // 8-point box the page's text gives them.
+    VectorDocument document = imported("pdftex-symbols.pdf");
+    const QImage printed = drawnAt144(document.pages.front());
+    const QRectF operators(111, 150, 63, 45);
+    const auto [printedTop, printedBottom] = inkRows(printed, operators);
+    ASSERT_GT(printedBottom - printedTop, 24);
+
+    VectorElement* line = retypedLine(document.pages.front(), QStringLiteral("[KXY"), QStringLiteral("[KXY] Abc 42"));
+    ASSERT_TRUE(line);
+    // The frame, and the mask with it, takes in all of the operators' ink.
+    EXPECT_LE(line->frame.y * kScale, printedTop);
+    EXPECT_GE((line->frame.y + line->frame.height) * kScale, printedBottom + 1);
+
+    const QImage drawn = drawnAt144(document.pages.front());
+    const auto reopened = PDFDocument::open(PDFCodec::exportPDF(document));
+    ASSERT_TRUE(reopened);
+    QImage exported(drawn.size(), QImage::Format_RGB32);
+    exported.fill(Qt::white);
+    QPainter(&exported).drawImage(0, 0, reopened->renderPage(0, kScale));
+    for (const auto& [name, picture] : {std::pair("drawn", drawn), std::pair("exported", exported)}) {
+        // The new glyphs stand where the printed ones stood, and no printed
+        // ink is left beside them: the operators look as printed.
+        const auto [top, bottom] = inkRows(picture, operators);
+        EXPECT_NEAR(top, printedTop, 3) << name;
+        EXPECT_NEAR(bottom, printedBottom, 3) << name;
+        EXPECT_LT(strongShare(printed, picture, operators), 0.01) << name;
+    }
+}
+
 TEST(FontSubstitutionsTest, TeXProgramsFindTheirLatinModernRelative)
 {
     EXPECT_EQ(fonts::substitutesForProgram(QStringLiteral("CMR10")), QStringList{QStringLiteral("Latin Modern Roman")});
