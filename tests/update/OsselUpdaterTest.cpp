@@ -170,11 +170,13 @@ TEST_F(OsselUpdaterTest, SilentChecksShowOnlyANewerRelease)
     EXPECT_EQ(storedTimestamp(), kNow);
 
     // A check asked for while the first one's answer is still on its way
-    // joins that one: asked again until a second check reaches the feed.
+    // joins that one: asked again until a second check reaches the feed
+    // (and no more once one has).
     server.enqueue(ScriptedReply::http(200, manifest("1.0.1", "https://e.org/z.zip")));
     ASSERT_TRUE(waitFor([&] {
-        updater->checkForUpdates(true);
-        return server.connectionCount() == 2;
+        if (server.connectionCount() < 2)
+            updater->checkForUpdates(true);
+        return server.connectionCount() >= 2;
     }));
     ASSERT_TRUE(waitFor([&] { return !states.isEmpty(); }));
     ASSERT_TRUE(updater->availableRelease());
