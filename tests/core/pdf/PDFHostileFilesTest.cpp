@@ -6,6 +6,7 @@
 #include "CodecError.h"
 #include "core/fonts/TestFonts.h"
 #include "core/support/PagePictures.h"
+#include "core/support/ProcessorTime.h"
 #include "core/support/TestPDF.h"
 #include "export/PDFExport.h"
 #include "fonts/PDFFontCollector.h"
@@ -40,7 +41,6 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 
 extern char** environ;
 
@@ -695,9 +695,7 @@ double processorSeconds(const timeval& user, const timeval& system)
 // The processor time all of this process's threads have spent so far.
 double processorSecondsOfThisProcess()
 {
-    timespec spent{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
-    return double(spent.tv_sec) + double(spent.tv_nsec) / 1e9;
+    return double(processorNanosecondsOfThisProcess()) / 1e9;
 }
 
 // The peak resident memory of process `pid` once it runs `program` (0
