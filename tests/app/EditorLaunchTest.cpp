@@ -8,7 +8,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace zelvane;
 
@@ -46,24 +52,55 @@ private:
     std::vector<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;
 };
 
+// A display number no X server serves, kept so while this lives: its lock
+// file and socket are absent, and its socket in the abstract namespace
+// (where X servers listen first, and clients look first) is held here,
+// bound and never listening, so that no server can start on it meanwhile
+// and a client trying it is refused. -1 when none was found.
+class UnservedDisplay {
+public:
+    UnservedDisplay()
+    {
+        for (int number = 97; number < 997 && m_socket < 0; ++number) {
+            const QString name = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            if (QFile::exists(name) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            const int held = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (held < 0)
+                return;
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = name.toLocal8Bit();
+            std::memcpy(address.sun_path + 1, path.constData(), size_t(path.size()));
+            const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(path.size()));
+            if (::bind(held, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+                m_socket = held;
+                m_number = number;
+            } else {
+                ::close(held);
+            }
+        }
+    }
+    ~UnservedDisplay()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    UnservedDisplay(const UnservedDisplay&) = delete;
+    UnservedDisplay& operator=(const UnservedDisplay&) = delete;
+
+    int number() const { return m_number; }
+
+private:
+    int m_socket = -1;
+    int m_number = -1;
+};
+
 QString touch(const QTemporaryDir& dir, const QString& name)
 {
     QFile file(dir.filePath(name));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     return file.fileName();
-}
-
-// A display name no X server on this machine answers to: one with neither a
-// socket nor a lock file of a running server, as servers leave them in /tmp.
-QByteArray unservedDisplay()
-{
-    for (int number = 1000; number < 2000; ++number) {
-        const QString n = QString::number(number);
-        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X") + n)
-            && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            return ":" + n.toLatin1();
-    }
-    return QByteArrayLiteral(":1999");
 }
 
 }  // namespace
@@ -115,8 +152,11 @@ TEST(DisplayCheckTest, NoDisplayIsReportedInsteadOfAborting)
     ASSERT_TRUE(problem);
     EXPECT_TRUE(problem->contains(QStringLiteral("DISPLAY"))) << problem->toStdString();
 
-    // A display that nothing serves.
-    environment.set("DISPLAY", unservedDisplay());
+    // A display that nothing serves (not a number fixed in advance: another
+    // program on the machine may serve it just then).
+    const UnservedDisplay unserved;
+    ASSERT_GE(unserved.number(), 0);
+    environment.set("DISPLAY", ":" + QByteArray::number(unserved.number()));
     EXPECT_TRUE(DisplayCheck::problem({QStringLiteral("zelvane")}));
 
     // The command line's platform wins over the environment's.

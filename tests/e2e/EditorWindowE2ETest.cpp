@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QImage>
@@ -323,11 +324,18 @@ TEST(EditorWindowE2ETest, QuittingDuringAnOpenEndsAtOnceAndTellsTheCaller)
 
 namespace {
 
-// Processor time the editor's threads of Qt's thread pools have spent, in
-// clock ticks: the one that draws the canvas's PDF backdrops among them.
-qint64 pooledThreadTicks(qint64 pid)
+// One of the editor's threads of Qt's thread pools (the ones that draw PDF
+// backdrops for the window among them): the processor time it has spent, in
+// clock ticks, and whether it is running or waiting for a processor now.
+struct PooledThread {
+    qint64 ticks = 0;
+    bool running = false;
+};
+
+// The editor's pooled threads by thread id.
+QHash<QString, PooledThread> pooledThreads(qint64 pid)
 {
-    qint64 most = 0;
+    QHash<QString, PooledThread> threads;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
@@ -341,9 +349,21 @@ qint64 pooledThreadTicks(qint64 pid)
         const QByteArray line = stat.readAll();
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
         if (fields.size() > 12)
-            most = std::max(most, fields[11].toLongLong() + fields[12].toLongLong());
+            threads.insert(task, {fields[11].toLongLong() + fields[12].toLongLong(), fields[0] == "R"});
     }
-    return most;
+    return threads;
+}
+
+// Whether one of the editor's pooled threads is drawing now: running, with
+// at least `ticks` of processor time spent since `before` was taken.
+bool pooledThreadDrawing(qint64 pid, const QHash<QString, PooledThread>& before, qint64 ticks)
+{
+    const QHash<QString, PooledThread> now = pooledThreads(pid);
+    for (auto thread = now.cbegin(); thread != now.cend(); ++thread) {
+        if (thread->running && thread->ticks - before.value(thread.key()).ticks >= ticks)
+            return true;
+    }
+    return false;
 }
 
 // One annotation whose appearance draws a form twice, which draws the next
@@ -432,12 +452,19 @@ TEST(EditorWindowE2ETest, AFileDrawnWithoutEndNeitherHoldsUpTheNextOpenNorTheQui
 
     // The slow page lands (its text is read at once) and its backdrop is
     // being drawn for the window: SIGTERM ends the program all the same.
+    // The window gives up a backdrop drawn past its bound of wall-clock
+    // time, and on a busy machine that can come before the drawing has had
+    // much of a processor: what is waited for is a drawing under way (a
+    // pooled thread running, a tenth of a second of processor time spent
+    // since the page landed), not an amount of drawing done.
+    const QHash<QString, PooledThread> beforeDrawing = pooledThreads(editor.processId());
     const QByteArray landed = exchange(apiPort, "POST", "/v1/open", openRequest(slow));
     ASSERT_TRUE(landed.startsWith("HTTP/1.1 200")) << landed.left(200).constData();
     const QDeadlineTimer drawing(60000);
-    while (pooledThreadTicks(editor.processId()) < 100 && !drawing.hasExpired())
-        QThread::msleep(20);
-    ASSERT_GE(pooledThreadTicks(editor.processId()), 100) << "the backdrop was never drawn";
+    bool drawn = false;
+    while (!(drawn = pooledThreadDrawing(editor.processId(), beforeDrawing, 10)) && !drawing.hasExpired())
+        QThread::msleep(5);
+    ASSERT_TRUE(drawn) << "the backdrop was never drawn";
     timer.restart();
     editor.terminate();
     ASSERT_TRUE(editor.waitForFinished(120000));

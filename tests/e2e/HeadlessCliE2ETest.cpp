@@ -463,10 +463,12 @@ TEST_F(HeadlessCliE2ETest, LibraryMessagesStayOffStandardError)
 
 TEST_F(HeadlessCliE2ETest, PagesWhoseDrawingIsGivenUpAreNamedOnStandardError)
 {
-    // One page of a line, twenty thousand specks, then a line, whose
-    // drawing takes far longer than the millisecond it is given.
+    // One page of a line, a hundred thousand specks, then a line, whose
+    // drawing takes far longer than the millisecond it is given: long enough
+    // that the watch on that millisecond gets a processor before the drawing
+    // ends, also on a busy machine, and still far within the default bound.
     const QByteArray content = "BT /F1 12 Tf 20 170 Td (Words before the specks) Tj ET\n" +
-                               QByteArray("199 199 .1 .1 re f\n").repeated(20000) +
+                               QByteArray("199 199 .1 .1 re f\n").repeated(100000) +
                                "BT /F1 12 Tf 20 30 Td (Words after the specks) Tj ET\n";
     const QString specks = write(
         QStringLiteral("specks.pdf"),

@@ -67,9 +67,12 @@ QString pagesCutShortNote(const QList<qsizetype>& pages, CutShortUse use)
 
 PDFDrawingDeadline::PDFDrawingDeadline(PDFCancel& cancel, int milliseconds)
 {
-    m_watch = std::thread([this, &cancel, milliseconds] {
+    // Timed from now, not from when the watching thread first runs: on a
+    // busy machine that can be long after.
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    m_watch = std::thread([this, &cancel, due] {
         std::unique_lock lock(m_lock);
-        if (m_ended.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_over; }))
+        if (m_ended.wait_until(lock, due, [this] { return m_over; }))
             return;
         m_passed = true;
         cancel.cancel();

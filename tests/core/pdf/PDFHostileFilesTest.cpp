@@ -6,6 +6,7 @@
 #include "CodecError.h"
 #include "core/fonts/TestFonts.h"
 #include "core/support/PagePictures.h"
+#include "core/support/ProcessorTime.h"
 #include "core/support/TestPDF.h"
 #include "export/PDFExport.h"
 #include "fonts/PDFFontCollector.h"
@@ -693,12 +694,25 @@ QByteArray functionShadings()
     return makeRawTestPDF(objects);
 }
 
-// What a run of a program to its end cost: wall time and peak memory.
+// What a run of a program to its end cost: wall time, processor time (user
+// and system, of all its threads) and peak memory.
 struct ProgramCost {
     bool ran = false;
     double seconds = 0;
+    double processorSeconds = 0;
     qint64 peakBytes = 0;
 };
+
+double processorSeconds(const timeval& user, const timeval& system)
+{
+    return double(user.tv_sec + system.tv_sec) + double(user.tv_usec + system.tv_usec) / 1e6;
+}
+
+// The processor time all of this process's threads have spent so far.
+double processorSecondsOfThisProcess()
+{
+    return double(processorNanosecondsOfThisProcess()) / 1e9;
+}
 
 // The peak resident memory of process `pid` once it runs `program` (0
 // before: until then it shares this process's memory).
@@ -741,14 +755,16 @@ ProgramCost runToItsEnd(const QStringList& command)
     if (started != 0)
         return cost;
     int status = 0;
+    rusage usage{};
     for (;;) {
         cost.peakBytes = std::max(cost.peakBytes, peakMemoryOf(pid, words.front()));
-        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        const pid_t ended = wait4(pid, &status, WNOHANG, &usage);
         if (ended == pid || (ended < 0 && errno != EINTR))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     cost.seconds = double(timer.nsecsElapsed()) / 1e9;
+    cost.processorSeconds = processorSeconds(usage.ru_utime, usage.ru_stime);
     cost.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return cost;
 }
@@ -785,7 +801,10 @@ TEST_F(PDFHostileFilesTest, FunctionShadingsOpenAndExportInAboutPopplersTimeAndM
     ASSERT_FALSE(popplers.isNull());
 
     // The import and a PNG of the page, on a thread of their own so that a
-    // drawing without end fails the test instead of holding it.
+    // drawing without end fails the test instead of holding it. Time is
+    // counted as processor time on both sides, the work done: wall time
+    // would also count the waits for a processor of a busy machine, which
+    // the two runs, one after the other, need not meet alike.
     struct Outcome {
         std::atomic<bool> done = false;
         std::optional<VectorDocument> document;
@@ -795,31 +814,35 @@ TEST_F(PDFHostileFilesTest, FunctionShadingsOpenAndExportInAboutPopplersTimeAndM
     };
     const auto outcome = std::make_shared<Outcome>();
     ASSERT_TRUE(resetPeakMemory());
-    std::thread work([outcome, pdf] {
+    const double processorBefore = processorSecondsOfThisProcess();
+    std::thread work([outcome, pdf, processorBefore] {
         const qint64 before = residentMemory();
-        QElapsedTimer timer;
-        timer.start();
         outcome->document = PDFCodec::importPDF(pdf, QStringLiteral("Shadings"), std::nullopt);
         if (!outcome->document->pages.isEmpty())
             outcome->png = PDFCodec::renderPagePNG(outcome->document->pages.front(), 2.0);
-        outcome->seconds = double(timer.nsecsElapsed()) / 1e9;
+        outcome->seconds = processorSecondsOfThisProcess() - processorBefore;
         outcome->grownBytes = peakMemory() - before;
         outcome->done = true;
     });
-    const auto deadline = std::chrono::steady_clock::now()
-                          + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(20 * poppler.seconds));
-    while (!outcome->done && std::chrono::steady_clock::now() < deadline)
+    // A drawing without end spends processor time; one stuck without
+    // spending any is caught by a generous wall-clock bound.
+    const auto wallDeadline = std::chrono::steady_clock::now()
+                              + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(std::max(20 * poppler.seconds, 120.0)));
+    while (!outcome->done && processorSecondsOfThisProcess() - processorBefore < 20 * poppler.processorSeconds
+           && std::chrono::steady_clock::now() < wallDeadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!outcome->done) {
         // Left to run on: nothing it uses goes away.
         work.detach();
-        FAIL() << "the import and PNG export ran past 20 times poppler's " << poppler.seconds << " s";
+        FAIL() << "the import and PNG export ran past 20 times poppler's " << poppler.processorSeconds
+               << " s of processor time";
     }
     work.join();
-    std::printf("poppler %.2f s %lld MB; import and PNG %.2f s, %lld MB more\n", poppler.seconds,
-                poppler.peakBytes / (1024 * 1024), outcome->seconds, outcome->grownBytes / (1024 * 1024));
-    EXPECT_LT(outcome->seconds, 5 * poppler.seconds);
+    std::printf("poppler %.2f s of processor time (%.2f s wall) %lld MB; import and PNG %.2f s, %lld MB more\n",
+                poppler.processorSeconds, poppler.seconds, poppler.peakBytes / (1024 * 1024), outcome->seconds,
+                outcome->grownBytes / (1024 * 1024));
+    EXPECT_LT(outcome->seconds, 5 * poppler.processorSeconds);
     EXPECT_LT(outcome->grownBytes, 3 * poppler.peakBytes);
     EXPECT_EQ(textsOf(*outcome->document),
               (QStringList{QStringLiteral("Shaded page, first line"), QStringLiteral("and the second line over it")}));

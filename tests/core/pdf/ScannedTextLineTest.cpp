@@ -3,6 +3,7 @@
 // edited in an installed face resembling the print.
 
 #include "core/fonts/TestFonts.h"
+#include "core/support/ProcessorTime.h"
 #include "core/support/TestPDF.h"
 #include "fonts/FontLookup.h"
 #include "fonts/ScanFaceMatching.h"
@@ -16,7 +17,6 @@
 #include "pdf/ScannedTextLine.h"
 #include "render/PageRenderer.h"
 
-#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QPainter>
 #include <QPainterPath>
@@ -473,7 +473,7 @@ TEST_F(ScannedTextLineTest, AScanOfManyLinesOpensInAboutPopplersDrawingTime)
     const QByteArray scan(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 
     // Poppler drawing every page at the import's resolution, timed against
-    // the import.
+    // the import, both in processor time (the work done).
     // The faces compared with the print for the memo's page alone, and its
     // lines of a word or two (a heading, the table's cells).
     const qint64 alone = fonts::scanFaceComparisons();
@@ -484,8 +484,7 @@ TEST_F(ScannedTextLineTest, AScanOfManyLinesOpensInAboutPopplersDrawingTime)
     for (const VectorElement& element : memoPage.elements)
         shortLines += element.text()->text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size() < 3 ? 1 : 0;
 
-    QElapsedTimer timer;
-    timer.start();
+    qint64 started = zelvane::testing::processorNanosecondsOfThisProcess();
     {
         const std::unique_ptr<PDFDocument> opened = PDFDocument::open(scan);
         ASSERT_TRUE(opened);
@@ -493,11 +492,11 @@ TEST_F(ScannedTextLineTest, AScanOfManyLinesOpensInAboutPopplersDrawingTime)
         for (int page = 0; page < opened->pageCount(); ++page)
             ASSERT_FALSE(opened->renderPage(page, PDFPageBitmapAnalyzer::kScale).isNull());
     }
-    const qint64 drawing = timer.nsecsElapsed();
+    const qint64 drawing = zelvane::testing::processorNanosecondsOfThisProcess() - started;
     const qint64 compared = fonts::scanFaceComparisons();
-    timer.restart();
+    started = zelvane::testing::processorNanosecondsOfThisProcess();
     const VectorDocument document = PDFCodec::importPDF(scan, QStringLiteral("Scans"), std::nullopt, 1);
-    const qint64 importing = timer.nsecsElapsed();
+    const qint64 importing = zelvane::testing::processorNanosecondsOfThisProcess() - started;
     ASSERT_EQ(document.pages.size(), 4);
     for (const VectorPage& page : document.pages)
         EXPECT_EQ(page.elements.size(), document.pages.front().elements.size());
