@@ -967,28 +967,38 @@ TEST_F(PDFHostileFilesTest, TurnedShadingsOfEveryFunctionKindDrawAsPopplerDrawsT
     }
 }
 
-TEST_F(PDFHostileFilesTest, AFileCutShortWithALostPageIsRefusedBeforeItsPagesAreRead)
+namespace {
+
+// The objects of a file of `pages` pages of long drawings whose page
+// `lost` (counted from 0) is lost to damage: a number where its page was.
+QList<QByteArray> pagesWithOneLost(int pages, int lost)
 {
-    // Pages of long drawings, one near the end lost to damage, the table
-    // of objects and the trailer cut off: the pages are read only once
-    // every one of them is there.
-    constexpr int kPages = 400;
     QByteArray drawing;
     for (int i = 0; i < 3000; ++i)
         drawing += QByteArray::number(i % 97) + " 10 m 20 " + QByteArray::number(i % 89) + " l S\n";
     const QByteArray content = flateStream(drawing);
     QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
     QByteArray kids;
-    for (int p = 0; p < kPages; ++p)
+    for (int p = 0; p < pages; ++p)
         kids += reference(3 + 2 * p) + ' ';
-    objects.append("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kPages) + " >>");
-    for (int p = 0; p < kPages; ++p) {
-        objects.append(p == kPages - 3 ? QByteArray("42")
-                                       : "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents " +
-                                             reference(4 + 2 * p) + " >>");
+    objects.append("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
+    for (int p = 0; p < pages; ++p) {
+        objects.append(p == lost ? QByteArray("42")
+                                 : "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents " +
+                                       reference(4 + 2 * p) + " >>");
         objects.append(content);
     }
-    QByteArray pdf = makeRawTestPDF(objects);
+    return objects;
+}
+
+}  // namespace
+
+TEST_F(PDFHostileFilesTest, AFileCutShortWithALostPageIsRefusedBeforeItsPagesAreRead)
+{
+    // Pages of long drawings, one near the end lost to damage, the table
+    // of objects and the trailer cut off: the pages are read only once
+    // every one of them is there.
+    QByteArray pdf = makeRawTestPDF(pagesWithOneLost(400, 397));
     pdf.truncate(pdf.lastIndexOf("\nxref"));
     keep("cut-with-lost-page.pdf", pdf);
 
@@ -1012,22 +1022,7 @@ TEST_F(PDFHostileFilesTest, AFileWithALostPageAndItsTableOfObjectsBrokenIsReadBy
     // pointing nowhere but the trailer kept: qpdf rebuilds the table and
     // finds the catalog, whose page tree lost a page; a trailer naming that
     // catalog would not find the page either, so the file is not read again.
-    constexpr int kPages = 60;
-    QByteArray drawing;
-    for (int i = 0; i < 3000; ++i)
-        drawing += QByteArray::number(i % 97) + " 10 m 20 " + QByteArray::number(i % 89) + " l S\n";
-    const QByteArray content = flateStream(drawing);
-    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
-    QByteArray kids;
-    for (int p = 0; p < kPages; ++p)
-        kids += reference(3 + 2 * p) + ' ';
-    objects.append("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kPages) + " >>");
-    for (int p = 0; p < kPages; ++p) {
-        objects.append(p == 5 ? QByteArray("42")
-                              : "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents " +
-                                    reference(4 + 2 * p) + " >>");
-        objects.append(content);
-    }
+    const QList<QByteArray> objects = pagesWithOneLost(60, 5);
     QByteArray pdf = makeRawTestPDF(objects);
     const qsizetype start = pdf.lastIndexOf("startxref");
     ASSERT_GT(start, 0);

@@ -450,9 +450,7 @@ TEST_F(PDFExportMaskTest, UntouchedLinePrintedInsideAChangedOneStaysInSight)
     const double scale = 4;
     const auto original = PDFDocument::open(source);
     ASSERT_TRUE(original);
-    QImage printed(qRound(page.width * scale), qRound(page.height * scale), QImage::Format_RGB32);
-    printed.fill(Qt::white);
-    QPainter(&printed).drawImage(0, 0, original->renderPage(0, scale));
+    const QImage printed = test::onWhite(original->renderPage(0, scale));
     const int ink = darkPixelsIn(printed, word, scale);
     ASSERT_GT(ink, 100);
 
@@ -461,9 +459,7 @@ TEST_F(PDFExportMaskTest, UntouchedLinePrintedInsideAChangedOneStaysInSight)
     const QByteArray pdf = PDFCodec::exportPDF(document);
     const auto reopened = PDFDocument::open(pdf);
     ASSERT_TRUE(reopened);
-    QImage exported(printed.size(), QImage::Format_RGB32);
-    exported.fill(Qt::white);
-    QPainter(&exported).drawImage(0, 0, reopened->renderPage(0, scale));
+    const QImage exported = test::onWhite(reopened->renderPage(0, scale));
     EXPECT_GE(darkPixelsIn(exported, word, scale), 0.9 * ink);
     // What "efg" drew beside the word is masked.
     const QRectF beside(word.right() + 3, word.top() + 3, changed.right() - word.right() - 4,
@@ -576,9 +572,7 @@ TEST_F(PDFExportMaskTest, UntouchedLineRunningUnderAChangedOneKeepsItsInk)
     const double scale = 4;
     const auto original = PDFDocument::open(source);
     ASSERT_TRUE(original);
-    QImage printed(qRound(page.width * scale), qRound(page.height * scale), QImage::Format_RGB32);
-    printed.fill(Qt::white);
-    QPainter(&printed).drawImage(0, 0, original->renderPage(0, scale));
+    const QImage printed = test::onWhite(original->renderPage(0, scale));
     const int ink = darkPixelsIn(printed, under, scale);
     ASSERT_GT(ink, 100);
 
@@ -587,9 +581,7 @@ TEST_F(PDFExportMaskTest, UntouchedLineRunningUnderAChangedOneKeepsItsInk)
     const QByteArray pdf = PDFCodec::exportPDF(document);
     const auto reopened = PDFDocument::open(pdf);
     ASSERT_TRUE(reopened);
-    QImage exported(printed.size(), QImage::Format_RGB32);
-    exported.fill(Qt::white);
-    QPainter(&exported).drawImage(0, 0, reopened->renderPage(0, scale));
+    const QImage exported = test::onWhite(reopened->renderPage(0, scale));
     EXPECT_GE(darkPixelsIn(exported, under, scale), 0.97 * ink);
     // The file's text holds what its picture shows.
     const QString text = reopened->pageText(0).text;

@@ -156,6 +156,27 @@ void deleteLine(VectorDocument& document, const VectorElement* line)
     VectorOperations::deleteElements({line->id}, 0, document);
 }
 
+// The PDF export of `source`, whose `count` lines hold `second` second
+// from the top, with that line deleted; empty, the test failed, when the
+// lines are not as said or a page is written as a picture.
+QByteArray exportedWithSecondLineDeleted(const QByteArray& source, qsizetype count, const QString& second)
+{
+    VectorDocument document = PDFCodec::importPDF(source, QStringLiteral("lines"), std::nullopt);
+    const QList<VectorElement*> lines = linesOf(document);
+    if (lines.size() != count || lines[1]->text()->text != second) {
+        ADD_FAILURE() << lines.size() << " lines, the second not \"" << second.toStdString() << '"';
+        return {};
+    }
+    deleteLine(document, lines[1]);
+    PDFCodec::PDFExportReport report;
+    const QByteArray pdf = PDFCodec::exportPDF(document, &report);
+    if (!report.rasterizedPages.isEmpty()) {
+        ADD_FAILURE() << "a page written as a picture";
+        return {};
+    }
+    return pdf;
+}
+
 class PDFExportRemovalRoutesTest : public test::FontTestBase {};
 
 }  // namespace
@@ -822,15 +843,8 @@ TEST_F(PDFExportRemovalRoutesTest, ADeletedLineTakesAFontNothingKeptShowsOutOfTh
         SCOPED_TRACE("pdfTeX");
         const QByteArray source = test::readBinaryFile(QStringLiteral(ZELVANE_TEST_PDF_DIR "/pdftex-account.pdf"));
         ASSERT_TRUE(baseFonts(decompressed(source)).join(' ').contains(QStringLiteral("CMTT10")));
-        VectorDocument document = PDFCodec::importPDF(source, QStringLiteral("account"), std::nullopt);
-        QList<VectorElement*> lines = linesOf(document);
-        ASSERT_EQ(lines.size(), 3);
-        ASSERT_EQ(lines[1]->text()->text, QStringLiteral("ACCOUNT 4471-9920 XYZQ"));
-        deleteLine(document, lines[1]);
-
-        PDFCodec::PDFExportReport report;
-        const QByteArray pdf = PDFCodec::exportPDF(document, &report);
-        EXPECT_TRUE(report.rasterizedPages.isEmpty());
+        const QByteArray pdf = exportedWithSecondLineDeleted(source, 3, QStringLiteral("ACCOUNT 4471-9920 XYZQ"));
+        ASSERT_FALSE(pdf.isEmpty());
         const QByteArray file = decompressed(pdf);
         const QStringList fonts = baseFonts(file);
         EXPECT_EQ(fonts.size(), 1) << fonts.join(' ').toStdString();
@@ -856,15 +870,8 @@ TEST_F(PDFExportRemovalRoutesTest, ADeletedLineTakesAFontNothingKeptShowsOutOfTh
             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
         });
         const QList<PlacedWord> before = placedWords(source);
-        VectorDocument document = PDFCodec::importPDF(source, QStringLiteral("bold"), std::nullopt);
-        QList<VectorElement*> lines = linesOf(document);
-        ASSERT_EQ(lines.size(), 3);
-        ASSERT_EQ(lines[1]->text()->text, QStringLiteral("Bold Words"));
-        deleteLine(document, lines[1]);
-
-        PDFCodec::PDFExportReport report;
-        const QByteArray pdf = PDFCodec::exportPDF(document, &report);
-        EXPECT_TRUE(report.rasterizedPages.isEmpty());
+        const QByteArray pdf = exportedWithSecondLineDeleted(source, 3, QStringLiteral("Bold Words"));
+        ASSERT_FALSE(pdf.isEmpty());
         const QByteArray file = decompressed(pdf);
         EXPECT_EQ(baseFonts(file), QStringList{QStringLiteral("Helvetica")});
         EXPECT_FALSE(file.contains("Helvetica-Bold"));
@@ -967,15 +974,8 @@ TEST_F(PDFExportRemovalRoutesTest, ADeletedLinesFontIsNotSetAgainForWhatIsDrawnA
         const QByteArray source = test::makeRawTestPDF(objects);
         ASSERT_TRUE(decompressed(source).contains(c.goneFont));
         const QList<PlacedWord> before = placedWords(source);
-        VectorDocument document = PDFCodec::importPDF(source, QStringLiteral("account"), std::nullopt);
-        QList<VectorElement*> lines = linesOf(document);
-        ASSERT_EQ(lines.size(), 3);
-        ASSERT_EQ(lines[1]->text()->text, QStringLiteral("ACCOUNT 4471-9920 XYZQ"));
-        deleteLine(document, lines[1]);
-
-        PDFCodec::PDFExportReport report;
-        const QByteArray pdf = PDFCodec::exportPDF(document, &report);
-        EXPECT_TRUE(report.rasterizedPages.isEmpty());
+        const QByteArray pdf = exportedWithSecondLineDeleted(source, 3, QStringLiteral("ACCOUNT 4471-9920 XYZQ"));
+        ASSERT_FALSE(pdf.isEmpty());
         const QByteArray file = decompressed(pdf);
         EXPECT_EQ(baseFonts(file), QStringList{QStringLiteral("Helvetica")});
         EXPECT_FALSE(file.contains(c.goneFont));
@@ -1018,15 +1018,8 @@ TEST_F(PDFExportRemovalRoutesTest, AFormShowingTextInThePagesFontLosesItsDeleted
                                            {streamObject(formText, " /Type /XObject /Subtype /Form "
                                                                    "/BBox [0 0 300 200]" + c.formKeys)});
         const QList<PlacedWord> before = placedWords(source);
-        VectorDocument document = PDFCodec::importPDF(source, QStringLiteral("form"), std::nullopt);
-        QList<VectorElement*> lines = linesOf(document);
-        ASSERT_EQ(lines.size(), 4);
-        ASSERT_EQ(lines[1]->text()->text, QStringLiteral("Form line to delete"));
-        deleteLine(document, lines[1]);
-
-        PDFCodec::PDFExportReport report;
-        const QByteArray pdf = PDFCodec::exportPDF(document, &report);
-        EXPECT_TRUE(report.rasterizedPages.isEmpty());
+        const QByteArray pdf = exportedWithSecondLineDeleted(source, 4, QStringLiteral("Form line to delete"));
+        ASSERT_FALSE(pdf.isEmpty());
         // No picture of the page: its text stays text, in place.
         EXPECT_FALSE(decompressed(pdf).contains("/Subtype /Image"));
         EXPECT_FALSE(pdfToText(pdf).contains(QStringLiteral("delete")));
