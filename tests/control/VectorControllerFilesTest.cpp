@@ -1,6 +1,7 @@
 #include "ControllerTestSupport.h"
 
 #include "ControllerFileIO.h"
+#include "MemoryReserve.h"
 #include "control/remote/RemoteTestSupport.h"
 #include "core/support/TestPDF.h"
 #include "operations/VectorOperations.h"
@@ -208,10 +209,33 @@ qint64 addressSpaceInUse()
 
 }  // namespace
 
+namespace {
+
+// Runs the event loop until the background open reports; its failure, if any.
+std::optional<CodecError> waitForOpen(VectorController& controller, const QString& path)
+{
+    std::optional<std::optional<CodecError>> outcome;
+    QEventLoop loop;
+    controller.openFileInBackground(path, [&](const std::optional<CodecError>& failure) {
+        outcome = failure;
+        loop.quit();
+    });
+    EXPECT_TRUE(controller.isOpening());
+    QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
+    if (!outcome)
+        loop.exec();
+    EXPECT_TRUE(outcome.has_value()) << "the open never ended";
+    return outcome.value_or(std::nullopt);
+}
+
+}  // namespace
+
 TEST_F(VectorControllerFilesTest, AnOpenThatRunsOutOfMemoryKeepsTheDocumentAndRoomToDrawIt)
 {
     const VectorDocument before = editSomething();
     const QString path = scratchPath(QStringLiteral("large.pdf"));
+    const QString small = scratchPath(QStringLiteral("small.pdf"));
+    writeFile(small, onePagePDF());
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -255,33 +279,22 @@ TEST_F(VectorControllerFilesTest, AnOpenThatRunsOutOfMemoryKeepsTheDocumentAndRo
             fine = fine && !window.isNull();
             if (fine)
                 window.fill(Qt::white);
+            // Room freed since is set aside again by the next open, direct
+            // or in the background.
+            window = QImage();
+            for (void* block : taken)
+                std::free(block);
+            controller->openFile(small);
+            fine = fine && MemoryReserve::held();
+            MemoryReserve::giveBack();
+            fine = fine && !waitForOpen(*controller, small) && MemoryReserve::held();
             std::_Exit(fine ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
+
 // ---- Opening in the background ---------------------------------------------------------
-
-namespace {
-
-// Runs the event loop until the background open reports; its failure, if any.
-std::optional<CodecError> waitForOpen(VectorController& controller, const QString& path)
-{
-    std::optional<std::optional<CodecError>> outcome;
-    QEventLoop loop;
-    controller.openFileInBackground(path, [&](const std::optional<CodecError>& failure) {
-        outcome = failure;
-        loop.quit();
-    });
-    EXPECT_TRUE(controller.isOpening());
-    QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
-    if (!outcome)
-        loop.exec();
-    EXPECT_TRUE(outcome.has_value()) << "the open never ended";
-    return outcome.value_or(std::nullopt);
-}
-
-}  // namespace
 
 TEST_F(VectorControllerFilesTest, ABackgroundOpenKeepsTheEventLoopRunning)
 {
