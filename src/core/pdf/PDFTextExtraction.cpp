@@ -677,19 +677,38 @@ struct LineGlyph {
     qsizetype run = -1;
 };
 
+bool isLaidOutGlyph(const PDFPageText& text, qsizetype i)
+{
+    const QRectF& rect = text.characterRects[i];
+    return !rect.isNull() && !text.text[i].isSpace() && std::isfinite(rect.x()) && std::isfinite(rect.y())
+           && std::isfinite(rect.width()) && std::isfinite(rect.height());
+}
+
 QList<LineGlyph> lineGlyphs(const PDFPageText& text, const TextRange& range, const PageRuns& runs)
 {
     QList<LineGlyph> glyphs;
     const qsizetype end = std::min(range.end(), text.characterRects.size());
     for (qsizetype i = std::max<qsizetype>(range.location, 0); i < end; ++i) {
-        const QRectF& rect = text.characterRects[i];
-        if (rect.isNull() || text.text[i].isSpace() || !std::isfinite(rect.x()) || !std::isfinite(rect.y())
-            || !std::isfinite(rect.width()) || !std::isfinite(rect.height())) {
-            continue;
+        if (isLaidOutGlyph(text, i)) {
+            glyphs.append({text.characterRects[i], runs.runAt(i)});
         }
-        glyphs.append({rect, runs.runAt(i)});
     }
     return glyphs;
+}
+
+// The run of a line's last laid-out glyph (its first one unless `last`),
+// as its glyphs give it; -1 without any.
+qsizetype edgeRun(const PDFPageText& text, const TextRange& range, const PageRuns& runs, bool last)
+{
+    const qsizetype begin = std::max<qsizetype>(range.location, 0);
+    const qsizetype end = std::min(range.end(), text.characterRects.size());
+    for (qsizetype k = 0; k < end - begin; ++k) {
+        const qsizetype i = last ? end - 1 - k : begin + k;
+        if (isLaidOutGlyph(text, i)) {
+            return runs.runAt(i);
+        }
+    }
+    return -1;
 }
 
 // A box's extent across a line advancing at `quarter`: its top and bottom
@@ -842,6 +861,9 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
         std::optional<int> angle;
         // The tallest of its glyphs across.
         double height = 0;
+        // Its glyphs with finite boxes: how many, the first and the last.
+        qsizetype finite = 0;
+        QRectF firstFinite, lastFinite;
     };
     QList<Ends> ends(lines.size());
     const PageRuns runs(text);
@@ -861,6 +883,10 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
                 return;
             }
             line.height = std::max(line.height, std::min(rect.width(), rect.height()));
+            if (line.finite++ == 0) {
+                line.firstFinite = rect;
+            }
+            line.lastFinite = rect;
             if (std::abs(rect.x()) > 1e6 || std::abs(rect.y()) > 1e6 || rect.width() > 1e6 || rect.height() > 1e6) {
                 return;
             }
@@ -877,24 +903,37 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
             (*angles)[n] = votes.angle();
         }
     }
-    // The extent of every font across, from every line, before any line
-    // is looked at closely.
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        if (ends[n].laidOut) {
-            glyphsOf[n] = lineGlyphs(text, lines[n], runs);
-            addExtents(extents, glyphsOf[n], ends[n].angle.value_or(0), runs);
+    // Each line's glyphs, laid out once asked for: a page of upright lines
+    // asks for few.
+    std::vector<bool> glyphsKnown(size_t(lines.size()), false);
+    const auto glyphs = [&](qsizetype n) -> const QList<LineGlyph>& {
+        if (!glyphsKnown[size_t(n)]) {
+            if (ends[n].laidOut) {
+                glyphsOf[n] = lineGlyphs(text, lines[n], runs);
+            }
+            glyphsKnown[size_t(n)] = true;
         }
-    }
+        return glyphsOf[n];
+    };
+    // The extent of every font across, from every line, once a line is to
+    // be looked at closely: a page of upright lines never needs it.
+    bool extentsKnown = false;
     const auto ownOf = [&](qsizetype n) -> const OwnSlant& {
+        if (!extentsKnown) {
+            for (qsizetype m = 0; m < lines.size(); ++m) {
+                addExtents(extents, glyphs(m), ends[m].angle.value_or(0), runs);
+            }
+            extentsKnown = true;
+        }
         if (!own[n]) {
-            own[n] = ownSlant(glyphsOf[n], ends[n].angle.value_or(0), runs, extents);
+            own[n] = ownSlant(glyphs(n), ends[n].angle.value_or(0), runs, extents);
         }
         return *own[n];
     };
     for (qsizetype n = 0; n < lines.size(); ++n) {
         // Only a line whose ends lie off the quarter is looked at closely.
-        if (ends[n].laidOut && glyphsOf[n].size() >= kSteppingWords
-            && runsOffTheQuarter(glyphsOf[n].back().box.center() - glyphsOf[n].front().box.center(),
+        if (ends[n].laidOut && ends[n].finite >= kSteppingWords
+            && runsOffTheQuarter(ends[n].lastFinite.center() - ends[n].firstFinite.center(),
                                  ends[n].height)) {
             slanted[n] = ownOf(n).slanted;
         }
@@ -983,8 +1022,8 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
                     }
                     // Pieces of one line are printed in one font at one
                     // size (a smaller index beside a letter is not).
-                    const qsizetype runA = glyphsOf[a].isEmpty() ? -1 : glyphsOf[a].back().run;
-                    const qsizetype runB = glyphsOf[b].isEmpty() ? -1 : glyphsOf[b].front().run;
+                    const qsizetype runA = edgeRun(text, lines[a], runs, true);
+                    const qsizetype runB = edgeRun(text, lines[b], runs, false);
                     const bool fontsKnown = runA >= 0 && runB >= 0;
                     if (fontsKnown && !runs.sameFont(runA, runB)) {
                         continue;
@@ -1092,19 +1131,19 @@ QList<bool> linesOffTheQuarter(const PDFPageText& text, const QList<TextRange>& 
         for (const qsizetype n : pieces) {
             slanted[n] = true;
         }
-        const QList<LineGlyph>& firstGlyphs = glyphsOf[pieces.front()];
+        const QList<LineGlyph>& firstGlyphs = glyphs(pieces.front());
         found.append({mean, way, least, most, height, firstGlyphs.isEmpty() ? -1 : firstGlyphs.front().run});
     }
     // A short piece left between or beyond the pieces of a line found set
     // at a slant, in its font, its glyphs along that line, is one of them
     // too (the reader may join letters of two words into one piece and
     // leave the letter between them on its own).
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        if (slanted[n] || !ends[n].laidOut || glyphsOf[n].isEmpty() || glyphsOf[n].size() > kShortPiece) {
+    for (qsizetype n = 0; n < lines.size() && !found.isEmpty(); ++n) {
+        if (slanted[n] || !ends[n].laidOut || glyphs(n).isEmpty() || glyphs(n).size() > kShortPiece) {
             continue;
         }
         for (const Staircase& line : found) {
-            const bool along = std::all_of(glyphsOf[n].begin(), glyphsOf[n].end(), [&](const LineGlyph& glyph) {
+            const bool along = std::all_of(glyphs(n).begin(), glyphs(n).end(), [&](const LineGlyph& glyph) {
                 const QPointF d = glyph.box.center() - line.mean;
                 const double at = QPointF::dotProduct(d, line.way);
                 return std::abs(d.x() * line.way.y() - d.y() * line.way.x()) <= 0.75 * line.height
