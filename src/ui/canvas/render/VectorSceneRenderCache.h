@@ -254,11 +254,12 @@ private:
     // Asks the canvas's drawing thread for a raster, giving up the one it
     // draws for an older request.
     void schedule(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect);
-    // The source and the size in pixels of a page's whole backdrop at
-    // `pixelsPerPoint` (capped at the overview's size for huge pages);
-    // nothing for a page without a readable backdrop at that size.
-    std::optional<std::pair<BackdropSource, QSize>> wholeBackdrop(const VectorPage& page,
-                                                                 double pixelsPerPoint) const;
+    // The source of a page's backdrop at `pixelsPerPoint`, its size in
+    // pixels and that of its whole raster (capped at the overview's size
+    // for huge pages); nothing for a page without a readable backdrop at
+    // that size.
+    struct PageBackdrop;
+    std::optional<PageBackdrop> pageBackdrop(const VectorPage& page, double pixelsPerPoint) const;
     // Gives up the drawings ahead under way: the canvas's page comes first.
     void dropRunningDrawingsAhead();
     // Asks the miniatures' drawing thread for a raster, before the others
