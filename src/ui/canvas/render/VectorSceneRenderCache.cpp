@@ -603,6 +603,17 @@ const QList<QRectF>& VectorSceneRenderCache::keptGlyphInk(const VectorPage& page
         ->ink;
 }
 
+QList<QRectF> VectorSceneRenderCache::keptInkUnder(const VectorPage& page, const QList<MaskRect>& masks,
+                                                   const QTransform& toPaint)
+{
+    QList<QRectF> keptInk;
+    for (const qsizetype kept : PDFCodec::keptLinesUnder(page, masks)) {
+        for (const QRectF& ink : keptGlyphInk(page, page.elements[kept]))
+            keptInk.append(toPaint.mapRect(ink));
+    }
+    return keptInk;
+}
+
 namespace {
 
 bool isFinite(const VectorRect& r)

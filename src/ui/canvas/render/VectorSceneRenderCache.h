@@ -15,6 +15,7 @@
 #include <QRectF>
 #include <QSet>
 #include <QThreadPool>
+#include <QTransform>
 #include <QUuid>
 #include <atomic>
 #include <functional>
@@ -162,6 +163,10 @@ public:
     // (PDFCodec::keptGlyphInk), looked up once per element, text and
     // backdrop page alike.
     const QList<QRectF>& keptGlyphInk(const VectorPage& page, const VectorElement& element);
+    // The ink of the untouched lines of `page` under `masks`
+    // (PDFCodec::keptLinesUnder), mapped by `toPaint`: what the masks leave
+    // in sight.
+    QList<QRectF> keptInkUnder(const VectorPage& page, const QList<MaskRect>& masks, const QTransform& toPaint);
 
     // Where the elements of one block of a page's element list may paint,
     // all together, and whether any of them is PDF text: looked up by the
