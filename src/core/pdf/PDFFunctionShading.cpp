@@ -336,19 +336,10 @@ bool boundTints(QPDFObjectHandle space, PDFFunctionReader& reader, double evalua
         return false;
     QPDFObjectHandle alternate = space.getArrayItem(2);
     bool replaced = boundTints(alternate, reader, evaluations, decided, depth + 1);
-    QPDFObjectHandle tint = space.getArrayItem(3);
-    const QPDFObjGen id = tint.getObjGen();
-    bool kept = false;
-    if (const auto known = decided.find(id); id.isIndirect() && known != decided.end()) {
-        kept = known->second;
-    } else {
-        kept = tint.isName() || bool(reader.readForUse(tint, evaluations));
-        if (reader.cancelled())
-            return replaced;
-        if (id.isIndirect())
-            decided.emplace(id, kept);
-    }
-    if (!kept && space.getOwningQPDF()) {
+    const std::optional<bool> kept = functionKept(space.getArrayItem(3), reader, evaluations, decided);
+    if (!kept)
+        return replaced;
+    if (!*kept && space.getOwningQPDF()) {
         QPDFObjectHandle names = space.getArrayItem(1);
         const int inputs = family == "/Separation" ? 1 : names.isArray() ? std::min(names.getArrayNItems(), kMostComponents) : 1;
         space.setArrayItem(3, zeroTint(*space.getOwningQPDF(), std::max(inputs, 1),
@@ -381,6 +372,20 @@ bool boundTintTransforms(QPDFObjectHandle space, PDFFunctionReader& functions, d
                          std::map<QPDFObjGen, bool>& decided)
 {
     return boundTints(space, functions, evaluations, decided, 0);
+}
+
+std::optional<bool> functionKept(QPDFObjectHandle function, PDFFunctionReader& functions, double evaluations,
+                                 std::map<QPDFObjGen, bool>& decided)
+{
+    const QPDFObjGen id = function.getObjGen();
+    if (const auto known = decided.find(id); id.isIndirect() && known != decided.end())
+        return known->second;
+    const bool kept = function.isName() || bool(functions.readForUse(function, evaluations));
+    if (functions.cancelled())
+        return std::nullopt;
+    if (id.isIndirect())
+        decided.emplace(id, kept);
+    return kept;
 }
 
 }  // namespace zelvane

@@ -5,6 +5,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <map>
+#include <optional>
 
 namespace zelvane {
 
@@ -55,5 +56,12 @@ QPDFObjectHandle emptyShading(QPDF& pdf);
 // it was kept: each is paid for once. True when one was replaced.
 bool boundTintTransforms(QPDFObjectHandle space, PDFFunctionReader& functions, double evaluations,
                          std::map<QPDFObjGen, bool>& decided);
+
+// Whether `function` (a name, such as /Identity, always) can be read and
+// paid for from the budget of `functions`, evaluated `evaluations` times.
+// `decided` remembers the answer for a function named by reference, which
+// is paid for once. Nothing once the reading is cancelled.
+std::optional<bool> functionKept(QPDFObjectHandle function, PDFFunctionReader& functions, double evaluations,
+                                 std::map<QPDFObjGen, bool>& decided);
 
 }  // namespace zelvane

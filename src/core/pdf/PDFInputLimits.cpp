@@ -1043,18 +1043,11 @@ bool FunctionShadingGuard::disarm(QPDFPageObjectHelper& page)
         for (QPDFObjectHandle& function : functions) {
             if (function.isName())
                 continue;
-            const QPDFObjGen id = function.getObjGen();
-            if (const auto known = m_decided.find(id); id.isIndirect() && known != m_decided.end()) {
-                kept = kept && known->second;
-                continue;
-            }
             // Poppler tabulates a transfer function over 256 values.
-            const bool read = bool(m_functions.readForUse(function, 256));
-            if (m_functions.cancelled())
+            const std::optional<bool> read = functionKept(function, m_functions, 256, m_decided);
+            if (!read)
                 return;
-            if (id.isIndirect())
-                m_decided.emplace(id, read);
-            kept = kept && read;
+            kept = kept && *read;
         }
         if (!kept) {
             holder.replaceKey(key, QPDFObjectHandle::newName("/Identity"));

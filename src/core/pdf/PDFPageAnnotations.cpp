@@ -41,6 +41,18 @@ std::string number(double value)
     return QByteArray::number(value, 'f', 4).toStdString();
 }
 
+// A form XObject drawing `content` on a box `width` by `height` from the
+// origin of its own space.
+QPDFObjectHandle boxForm(QPDF& pdf, const std::string& content, double width, double height)
+{
+    QPDFObjectHandle form = QPDFObjectHandle::newStream(&pdf, content);
+    QPDFObjectHandle dict = form.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    dict.replaceKey("/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, width, height)));
+    return form;
+}
+
 // The appearance a reader makes of a checkbox or radio button for display:
 // its background and border, and when it is on (a radio button only when
 // its field's value is that state too), its caption in ZapfDingbats, as
@@ -106,14 +118,10 @@ void makeButtonAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation, QPD
         content += "q BT " + appearance.simplified().toStdString() + " /ZaDb " + number(size) + " Tf " + number(x)
                    + " " + number(y) + " Td " + QPDFObjectHandle::newString(text).unparse() + " Tj ET Q\n";
     }
-    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, content);
-    QPDFObjectHandle dict = stream.getDict();
-    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-    dict.replaceKey("/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, width, height)));
-    dict.replaceKey("/Resources",
-                    QPDFObjectHandle::parse("<< /Font << /ZaDb << /Type /Font /Subtype /Type1 "
-                                            "/BaseFont /ZapfDingbats >> >> >>"));
+    QPDFObjectHandle stream = boxForm(pdf, content, width, height);
+    stream.getDict().replaceKey("/Resources",
+                                QPDFObjectHandle::parse("<< /Font << /ZaDb << /Type /Font /Subtype /Type1 "
+                                                        "/BaseFont /ZapfDingbats >> >> >>"));
     QPDFObjectHandle appearances = QPDFObjectHandle::newDictionary();
     if (state.empty()) {
         appearances.replaceKey("/N", stream);
@@ -156,12 +164,7 @@ void makeFieldAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation, bool
         const double width = std::abs(rect.urx - rect.llx);
         const double height = std::abs(rect.ury - rect.lly);
         double border = 0;
-        QPDFObjectHandle frame = QPDFObjectHandle::newStream(&pdf, fieldFrame(widget, width, height, &border));
-        QPDFObjectHandle dict = frame.getDict();
-        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-        dict.replaceKey("/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, width, height)));
-        setNormalAppearance(widget, frame);
+        setNormalAppearance(widget, boxForm(pdf, fieldFrame(widget, width, height, &border), width, height));
         return;
     }
     if (type != "/Tx" && type != "/Ch") {
@@ -177,12 +180,7 @@ void makeFieldAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation, bool
         if (frame.empty()) {
             return;
         }
-        QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, frame);
-        QPDFObjectHandle dict = stream.getDict();
-        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-        dict.replaceKey("/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, width, height)));
-        setNormalAppearance(widget, stream);
+        setNormalAppearance(widget, boxForm(pdf, frame, width, height));
         return;
     }
     constexpr int multiline = 1 << 12;

@@ -4,7 +4,6 @@
 #include "PageCanvasGeometry.h"
 #include "model/RGBAColor.h"
 #include "render/MaskCover.h"
-#include "render/PageRenderer.h"
 
 #include <QPainter>
 #include <cmath>
@@ -46,11 +45,7 @@ void drawPageThumbnail(QPainter& painter, const VectorPage& page, const QSizeF& 
     const QList<MaskRect> masks = page.activeMaskRects();
     const QTransform toSheet(s, 0, 0, s, sheet.x(), sheet.y());
     // What untouched lines print under the masks stays in sight.
-    QList<QRectF> keptInk;
-    for (const qsizetype kept : PDFCodec::keptLinesUnder(page, masks)) {
-        for (const QRectF& ink : cache.keptGlyphInk(page, page.elements[kept]))
-            keptInk.append(toSheet.mapRect(ink));
-    }
+    const QList<QRectF> keptInk = cache.keptInkUnder(page, masks, toSheet);
     for (const MaskRect& mask : masks) {
         const QRectF rect(sheet.x() + mask.rect.x * s, sheet.y() + mask.rect.y * s, mask.rect.width * s,
                           mask.rect.height * s);

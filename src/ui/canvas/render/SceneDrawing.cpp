@@ -7,7 +7,6 @@
 #include "model/RGBAColor.h"
 
 #include "render/MaskCover.h"
-#include "render/PageRenderer.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -286,11 +285,7 @@ void drawSheetContent(QPainter& painter, const VectorPage& page, const PageCanva
         drawBackdrop(painter, backdrop, tx);
     const QList<MaskRect> masks = base ? (only ? only->masks : page.activeMaskRects()) : QList<MaskRect>();
     // What untouched lines print under the masks stays in sight.
-    QList<QRectF> keptInk;
-    for (const qsizetype kept : PDFCodec::keptLinesUnder(page, masks)) {
-        for (const QRectF& ink : cache.keptGlyphInk(page, page.elements[kept]))
-            keptInk.append(tx.mapRect(ink));
-    }
+    const QList<QRectF> keptInk = cache.keptInkUnder(page, masks, tx);
     for (const MaskRect& mask : masks) {
         if (!mask.rect.intersects(visible))
             continue;

@@ -52,6 +52,13 @@ struct VectorSceneRenderCache::BackdropSource {
     }
 };
 
+struct VectorSceneRenderCache::PageBackdrop {
+    BackdropSource source;
+    // The page's size in pixels, and its whole raster's.
+    QSize full;
+    QSize whole;
+};
+
 namespace {
 
 using BackdropSource = VectorSceneRenderCache::BackdropSource;
@@ -596,6 +603,17 @@ const QList<QRectF>& VectorSceneRenderCache::keptGlyphInk(const VectorPage& page
         ->ink;
 }
 
+QList<QRectF> VectorSceneRenderCache::keptInkUnder(const VectorPage& page, const QList<MaskRect>& masks,
+                                                   const QTransform& toPaint)
+{
+    QList<QRectF> keptInk;
+    for (const qsizetype kept : PDFCodec::keptLinesUnder(page, masks)) {
+        for (const QRectF& ink : keptGlyphInk(page, page.elements[kept]))
+            keptInk.append(toPaint.mapRect(ink));
+    }
+    return keptInk;
+}
+
 namespace {
 
 bool isFinite(const VectorRect& r)
@@ -716,21 +734,11 @@ QList<BackdropTile> VectorSceneRenderCache::backdropImages(const VectorPage& pag
 {
     if (pending)
         *pending = false;
-    if (!page.pdfPageData || page.pdfPageData->isEmpty())
+    const std::optional<PageBackdrop> backdrop = pageBackdrop(page, pixelsPerPoint);
+    if (!backdrop)
         return {};
-    if (!std::isfinite(pixelsPerPoint) || pixelsPerPoint <= 0 || !std::isfinite(page.width)
-        || !std::isfinite(page.height) || page.width <= 0 || page.height <= 0)
-        return {};
-    const BackdropSource source{*page.pdfPageData, page.pdfPageIndex, normalizedQuarterTurn(page.pdfRotation),
-                                page.width, page.height};
-    if (hasFailed(source))
-        return {};
-    const auto fullW = pixelSide(page.width, pixelsPerPoint);
-    const auto fullH = pixelSide(page.height, pixelsPerPoint);
-    if (!fullW || !fullH)
-        return {};
-    const QSize full(*fullW, *fullH);
-    const int longSide = std::max(full.width(), full.height());
+    const BackdropSource& source = backdrop->source;
+    const QSize& full = backdrop->full;
     // What is missing is drawn on a drawing thread, one raster at a time
     // for each caller: the whole page first, then its sharper parts.
     const auto request = [&](const QSize& fullPixels, const QRect& pixelRect) {
@@ -744,11 +752,7 @@ QList<BackdropTile> VectorSceneRenderCache::backdropImages(const VectorPage& pag
 
     // The whole page, at the wanted resolution or, when that is too large,
     // at the overview's.
-    QSize whole = full;
-    if (longSide > kMaxBackdropSide) {
-        const double k = double(kOverviewBackdropSide) / longSide;
-        whole = QSize(std::max(1, int(std::round(full.width() * k))), std::max(1, int(std::round(full.height() * k))));
-    }
+    const QSize& whole = backdrop->whole;
     const QRect wholeRect(QPoint(0, 0), whole);
     QList<BackdropTile> tiles;
     bool requested = false;
@@ -981,8 +985,8 @@ void VectorSceneRenderCache::dropRunningDrawingsAhead()
     }
 }
 
-std::optional<std::pair<BackdropSource, QSize>> VectorSceneRenderCache::wholeBackdrop(const VectorPage& page,
-                                                                                     double pixelsPerPoint) const
+std::optional<VectorSceneRenderCache::PageBackdrop> VectorSceneRenderCache::pageBackdrop(const VectorPage& page,
+                                                                                         double pixelsPerPoint) const
 {
     if (!page.pdfPageData || page.pdfPageData->isEmpty())
         return std::nullopt;
@@ -997,19 +1001,20 @@ std::optional<std::pair<BackdropSource, QSize>> VectorSceneRenderCache::wholeBac
     const auto fullH = pixelSide(page.height, pixelsPerPoint);
     if (!fullW || !fullH)
         return std::nullopt;
-    QSize whole(*fullW, *fullH);
-    const int longSide = std::max(whole.width(), whole.height());
+    const QSize full(*fullW, *fullH);
+    QSize whole = full;
+    const int longSide = std::max(full.width(), full.height());
     if (longSide > kMaxBackdropSide) {
         const double k = double(kOverviewBackdropSide) / longSide;
-        whole = QSize(std::max(1, int(std::round(whole.width() * k))), std::max(1, int(std::round(whole.height() * k))));
+        whole = QSize(std::max(1, int(std::round(full.width() * k))), std::max(1, int(std::round(full.height() * k))));
     }
-    return std::pair{std::move(source), whole};
+    return PageBackdrop{std::move(source), full, whole};
 }
 
 bool VectorSceneRenderCache::hasWholeBackdrop(const VectorPage& page, double pixelsPerPoint) const
 {
-    const auto whole = wholeBackdrop(page, pixelsPerPoint);
-    return whole && findBackdrop(whole->first, whole->second, QRect(QPoint(0, 0), whole->second));
+    const std::optional<PageBackdrop> backdrop = pageBackdrop(page, pixelsPerPoint);
+    return backdrop && findBackdrop(backdrop->source, backdrop->whole, QRect(QPoint(0, 0), backdrop->whole));
 }
 
 void VectorSceneRenderCache::drawAhead(const QList<AheadOfTurn>& pages)
@@ -1017,17 +1022,17 @@ void VectorSceneRenderCache::drawAhead(const QList<AheadOfTurn>& pages)
     QSet<QByteArray> wanted;
     QList<std::pair<BackdropSource, QSize>> missing;
     for (const AheadOfTurn& ahead : pages) {
-        auto whole = wholeBackdrop(ahead.page, ahead.pixelsPerPoint);
-        if (!whole)
+        std::optional<PageBackdrop> backdrop = pageBackdrop(ahead.page, ahead.pixelsPerPoint);
+        if (!backdrop)
             continue;
-        const QRect wholeRect(QPoint(0, 0), whole->second);
-        const QByteArray key = tileKey(whole->first.key(), whole->second, wholeRect);
+        const QRect wholeRect(QPoint(0, 0), backdrop->whole);
+        const QByteArray key = tileKey(backdrop->source.key(), backdrop->whole, wholeRect);
         if (wanted.contains(key) || key == m_pendingKey || m_tooSlowAhead.contains(key)
-            || findBackdrop(whole->first, whole->second, wholeRect))
+            || findBackdrop(backdrop->source, backdrop->whole, wholeRect))
             continue;
         wanted.insert(key);
         if (!m_drawingsAhead.contains(key))
-            missing.append(std::move(*whole));
+            missing.append({std::move(backdrop->source), backdrop->whole});
     }
     // Pages the canvas has moved away from are not drawn.
     bool dropped = false;

@@ -15,6 +15,7 @@
 #include <QRectF>
 #include <QSet>
 #include <QThreadPool>
+#include <QTransform>
 #include <QUuid>
 #include <atomic>
 #include <functional>
@@ -162,6 +163,10 @@ public:
     // (PDFCodec::keptGlyphInk), looked up once per element, text and
     // backdrop page alike.
     const QList<QRectF>& keptGlyphInk(const VectorPage& page, const VectorElement& element);
+    // The ink of the untouched lines of `page` under `masks`
+    // (PDFCodec::keptLinesUnder), mapped by `toPaint`: what the masks leave
+    // in sight.
+    QList<QRectF> keptInkUnder(const VectorPage& page, const QList<MaskRect>& masks, const QTransform& toPaint);
 
     // Where the elements of one block of a page's element list may paint,
     // all together, and whether any of them is PDF text: looked up by the
@@ -254,11 +259,12 @@ private:
     // Asks the canvas's drawing thread for a raster, giving up the one it
     // draws for an older request.
     void schedule(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect);
-    // The source and the size in pixels of a page's whole backdrop at
-    // `pixelsPerPoint` (capped at the overview's size for huge pages);
-    // nothing for a page without a readable backdrop at that size.
-    std::optional<std::pair<BackdropSource, QSize>> wholeBackdrop(const VectorPage& page,
-                                                                 double pixelsPerPoint) const;
+    // The source of a page's backdrop at `pixelsPerPoint`, its size in
+    // pixels and that of its whole raster (capped at the overview's size
+    // for huge pages); nothing for a page without a readable backdrop at
+    // that size.
+    struct PageBackdrop;
+    std::optional<PageBackdrop> pageBackdrop(const VectorPage& page, double pixelsPerPoint) const;
     // Gives up the drawings ahead under way: the canvas's page comes first.
     void dropRunningDrawingsAhead();
     // Asks the miniatures' drawing thread for a raster, before the others
