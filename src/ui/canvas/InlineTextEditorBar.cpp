@@ -143,6 +143,12 @@ void InlineTextEditorBar::refreshControls()
     // Only the stored text counts, not the draft.
     m_restore->setVisible(m_payload.isPDFExtracted && m_payload.originalPDFText
                           && *m_payload.originalPDFText != m_payload.text);
+    // A line that can be put back keeps the restore button's room while the
+    // button is hidden: it appears after an Apply without moving the close
+    // button, so a click meant to close never lands on it.
+    QSizePolicy policy = m_restore->sizePolicy();
+    policy.setRetainSizeWhenHidden(m_payload.isPDFExtracted && m_payload.originalPDFText.has_value());
+    m_restore->setSizePolicy(policy);
     adjustSize();
 }
 

@@ -323,7 +323,14 @@ void SinglePageCanvas::placeEditorBar()
 {
     m_editorBar->adjustSize();
     const QSize size = m_editorBar->sizeHint().boundedTo(QSize(std::max(width(), 1), m_editorBar->sizeHint().height()));
-    const int x = (width() - size.width()) / 2;
+    // Centred when it appears; then, while it edits the same element, its
+    // right edge stays where it was: the field grows to the left and the
+    // buttons (all right of it) do not move under the pointer.
+    int x = (width() - size.width()) / 2;
+    if (m_editorBar->isVisible() && m_barEdge && m_barEdge->element == m_editorBar->elementID() &&
+        m_barEdge->canvasWidth == width())
+        x = std::clamp(m_barEdge->right - size.width(), 0, std::max(0, width() - size.width()));
+    m_barEdge = BarEdge{m_editorBar->elementID(), width(), x + size.width()};
     // The widget's margins hold the shadow: the bar itself is inset.
     const QMargins shadow(12, 8, 12, 16);
     const auto barAt = [&](int y) { return QRect(QPoint(x, y), size).marginsRemoved(shadow); };

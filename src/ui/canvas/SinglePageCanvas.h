@@ -111,6 +111,15 @@ private:
     std::optional<QUuid> m_barOpenedFor;
     // Where the keys were before the bar took them: they go back there.
     QPointer<QWidget> m_keysBeforeBar;
+    // Where the shown bar's right edge was placed, for which element and in
+    // a canvas of which width: while they hold, the bar keeps that edge, so
+    // its buttons stay under the pointer as its field grows or shrinks.
+    struct BarEdge {
+        QUuid element;
+        int canvasWidth = 0;
+        int right = 0;
+    };
+    std::optional<BarEdge> m_barEdge;
     bool m_waitsForBackdrops = false;
 };
 

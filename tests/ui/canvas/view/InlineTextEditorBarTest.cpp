@@ -228,3 +228,44 @@ TEST_F(EditorBarTest, TheFieldGrowsWithItsTextBetweenItsBounds)
     QApplication::processEvents();
     EXPECT_EQ(field().width(), InlineTextEditorBar::kFieldMinWidth);
 }
+
+TEST_F(EditorBarTest, NoButtonMovesAsTheBarChangesAndCloseKeepsTheAppliedEdit)
+{
+    const QUuid pdf = addPDFText(QStringLiteral("Printed line"));
+    edit(pdf);
+    ASSERT_TRUE(barShown());
+    ASSERT_FALSE(bar().restoreButton()->isVisible());
+    // Where each button sits in the window, once the bar has laid it out.
+    const auto centre = [this](QWidget* button) {
+        QApplication::processEvents();
+        return button->mapTo(view.get(), button->rect().center());
+    };
+    const QPoint apply = centre(bar().applyButton());
+    const QPoint close = centre(bar().closeButton());
+
+    // Typing widens the field: the buttons stay where they were.
+    const QString typed = QStringLiteral(", amended by hand after the rehearsal of the second act");
+    field().setFocus();
+    QTest::keyClick(&field(), Qt::Key_End);
+    QTest::keyClicks(&field(), typed);
+    ASSERT_GT(field().width(), InlineTextEditorBar::kFieldMinWidth);
+    EXPECT_EQ(centre(bar().applyButton()), apply);
+    EXPECT_EQ(centre(bar().closeButton()), close);
+
+    // Apply, clicked in the window: "Original PDF" appears, and no button
+    // moves for it.
+    const QPoint applyNow = centre(bar().applyButton());
+    const QPoint closeNow = centre(bar().closeButton());
+    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, applyNow);
+    ASSERT_EQ(element(pdf)->text()->text, QStringLiteral("Printed line") + typed);
+    ASSERT_TRUE(bar().restoreButton()->isVisible());
+    EXPECT_EQ(centre(bar().applyButton()), applyNow);
+    EXPECT_EQ(centre(bar().closeButton()), closeNow);
+
+    // A click where the close button was closes the bar and keeps the edit.
+    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, closeNow);
+    EXPECT_FALSE(model->editingTextElementID().has_value());
+    EXPECT_FALSE(barShown());
+    EXPECT_EQ(element(pdf)->text()->text, QStringLiteral("Printed line") + typed);
+    EXPECT_EQ(undoSteps(), 1);
+}
