@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QGuiApplication>
 #include <QTest>
+#include <QWindow>
 
 using namespace zelvane;
 
@@ -277,7 +278,9 @@ TEST_F(ExportSheetTest, TabReachesEveryFormatRowAndSpaceChoosesIt)
     ASSERT_NE(dialog, nullptr);
     dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-    QList<QString> reached;
+    ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); }, 3000));
+    // The keys start on the chosen format.
+    QList<QString> reached{QApplication::focusWidget()->objectName()};
     for (int i = 0; i < 8; ++i) {
         QTest::keyClick(dialog->windowHandle(), Qt::Key_Tab);
         QWidget* focus = QApplication::focusWidget();
@@ -298,4 +301,70 @@ TEST_F(ExportSheetTest, TabReachesEveryFormatRowAndSpaceChoosesIt)
     QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
     EXPECT_EQ(model->exportFormat(), ExportFormat::svg);
     EXPECT_TRUE(model->showExportSheet());
+}
+
+TEST_F(ExportSheetTest, TheKeysChooseTheFormatAndReturnSavesAfterTheWindowIsFocusedAgain)
+{
+    model->setExportFormat(ExportFormat::pdf);
+    QDialog* dialog = openSheet();
+    ASSERT_NE(dialog, nullptr);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    // Typed as the user types: into whichever window has the keys.
+    const auto type = [](Qt::Key key) {
+        QWindow* focused = QGuiApplication::focusWindow();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, key);
+    };
+    const auto hasKeys = [this](const char* name) {
+        QWidget* row = part(name);
+        return QApplication::focusWidget() == row && FocusRing::markedWidget() == row;
+    };
+
+    // The chosen format has the keys, and the ring shows it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasKeys("format.pdf"); }, 3000));
+    // The arrows choose the format after or before, and the keys go along.
+    type(Qt::Key_Down);
+    EXPECT_EQ(model->exportFormat(), ExportFormat::svg);
+    EXPECT_TRUE(hasKeys("format.svg"));
+    type(Qt::Key_Right);
+    EXPECT_EQ(model->exportFormat(), ExportFormat::png);
+    EXPECT_TRUE(hasKeys("format.png"));
+    type(Qt::Key_Down);
+    EXPECT_EQ(model->exportFormat(), ExportFormat::png);
+    type(Qt::Key_Up);
+    EXPECT_EQ(model->exportFormat(), ExportFormat::svg);
+    type(Qt::Key_Left);
+    EXPECT_EQ(model->exportFormat(), ExportFormat::pdf);
+    EXPECT_TRUE(hasKeys("format.pdf"));
+    // Tab goes on without choosing; Space chooses.
+    type(Qt::Key_Tab);
+    EXPECT_TRUE(hasKeys("format.svg"));
+    EXPECT_EQ(model->exportFormat(), ExportFormat::pdf);
+    type(Qt::Key_Tab);
+    EXPECT_TRUE(hasKeys("format.png"));
+    type(Qt::Key_Space);
+    EXPECT_EQ(model->exportFormat(), ExportFormat::png);
+
+    // Another window takes the keys, then the editor's window is focused
+    // again: the sheet has the keys back, and Return saves.
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return QApplication::activeWindow() == dialog && focus && dialog->isAncestorOf(focus);
+        },
+        3000));
+    const QString path = settingsFolder.filePath(QStringLiteral("keys"));
+    answerSavePanel(path);
+    type(Qt::Key_Return);
+    ASSERT_EQ(fake->requests.size(), 1);
+    EXPECT_EQ(fake->requests.first().suffix, QStringLiteral("png"));
+    EXPECT_GT(QFileInfo(path + QStringLiteral(".png")).size(), 0);
+    EXPECT_FALSE(model->showExportSheet());
 }

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zelvane {
 
@@ -86,6 +87,7 @@ public:
     }
 
     bool chosen() const { return rawValue(m_model.exportFormat()) == rawValue(m_format); }
+    ExportFormat format() const { return m_format; }
 
     void refresh()
     {
@@ -97,6 +99,15 @@ public:
     }
 
 protected:
+    // The arrows choose the format before or after this one, as in a group
+    // of radio buttons; the keys go with the choice.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (auto* sheet = qobject_cast<ExportSheet*>(parentWidget()); sheet && sheet->chooseByArrow(event))
+            return;
+        QAbstractButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         if (!chosen())
@@ -134,6 +145,7 @@ ExportSheet::ExportSheet(AppModel& model, QWidget* parent) : QWidget(parent), m_
     for (const FormatText& text : formatTexts()) {
         auto* row = new FormatRow(model, text);
         formatRows.append(row);
+        m_formatRows.append(row);
         rows->addWidget(row);
     }
     layout->addLayout(rows);
@@ -176,8 +188,46 @@ void ExportSheet::paintEvent(QPaintEvent*)
     QPainter(this).fillRect(rect(), Theme::panel());
 }
 
+QAbstractButton* ExportSheet::chosenRow() const
+{
+    for (QAbstractButton* row : m_formatRows) {
+        if (static_cast<FormatRow*>(row)->chosen())
+            return row;
+    }
+    return m_formatRows.value(0);
+}
+
+bool ExportSheet::chooseByArrow(const QKeyEvent* event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    int step = 0;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    default:
+        return false;
+    }
+    const qsizetype at = m_formatRows.indexOf(chosenRow());
+    const qsizetype next = std::clamp<qsizetype>(at + step, 0, m_formatRows.size() - 1);
+    auto* row = static_cast<FormatRow*>(m_formatRows.value(next));
+    if (!row)
+        return false;
+    m_model.setExportFormat(row->format());
+    row->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
 void ExportSheet::keyPressEvent(QKeyEvent* event)
 {
+    if (chooseByArrow(event))
+        return;
     switch (event->key()) {
     case Qt::Key_Escape:
         cancel();
@@ -194,7 +244,12 @@ void ExportSheet::keyPressEvent(QKeyEvent* event)
 void ExportSheet::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    setFocus();
+    // The keys start on the chosen format, marked as having them: Space,
+    // the arrows and Tab act from there, Return saves.
+    if (QAbstractButton* row = chosenRow())
+        row->setFocus(Qt::TabFocusReason);
+    else
+        setFocus();
 }
 
 void ExportSheet::refreshFormat()

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
+class QAbstractButton;
 class QHBoxLayout;
+class QKeyEvent;
 
 namespace zelvane {
 
@@ -11,7 +14,9 @@ class TextButton;
 
 // The export sheet: chooses PDF, SVG or PNG, shows the document's counts,
 // and saves through the save panel or, for SVG, copies the code to the
-// clipboard. Escape cancels, Return saves. Shown while showExportSheet is up.
+// clipboard. The keys start on the chosen format; the arrows and Space
+// choose, Tab goes from control to control, Escape cancels, Return saves.
+// Shown while showExportSheet is up.
 class ExportSheet : public QWidget {
     Q_OBJECT
 
@@ -19,6 +24,13 @@ public:
     static constexpr int kWidth = 470;
 
     explicit ExportSheet(AppModel& model, QWidget* parent = nullptr);
+
+    // The row of the chosen format.
+    QAbstractButton* chosenRow() const;
+    // An arrow key chooses the format before (up, left) or after (down,
+    // right) the chosen one and gives its row the keys; false for any other
+    // key.
+    bool chooseByArrow(const QKeyEvent* event);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +48,7 @@ private:
     AppModel& m_model;
     QHBoxLayout* m_chips = nullptr;
     TextButton* m_copy = nullptr;
+    QList<QAbstractButton*> m_formatRows;
 };
 
 }  // namespace zelvane

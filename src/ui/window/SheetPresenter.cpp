@@ -4,7 +4,9 @@
 #include "appmodel/CommandShortcuts.h"
 #include "window/SheetTable.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -17,6 +19,29 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget* window)
     m_dialogs.resize(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i)
         connect(&model, entries[i].shownChanged, this, [this, i] { sync(i); });
+    // The window focused again while a sheet is open hands the keys on.
+    window->installEventFilter(this);
+}
+
+bool SheetPresenter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::WindowActivate && topmost()) {
+        // Focused again (from the task bar, by a click, by the window
+        // manager) while a sheet is open, the window itself takes no keys:
+        // they would be lost. The sheet, or whatever modal window stands
+        // above it, gets them, with its focus where it was.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal || modal == m_window || !modal->isVisible() || !m_window->isActiveWindow())
+                    return;
+                modal->raise();
+                modal->activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 SheetPresenter::~SheetPresenter()

@@ -13,7 +13,8 @@ class AppModel;
 
 // Shows the window's sheets as window-modal dialogs while their AppModel
 // flags are up. Closing a dialog (Escape, the window's close button) lowers
-// its flag; lowering the flag closes the dialog.
+// its flag; lowering the flag closes the dialog. The window activated while
+// a sheet is open passes the activation on to it.
 class SheetPresenter : public QObject {
     Q_OBJECT
 
@@ -29,6 +30,9 @@ public:
     bool isOpenSheet(const QWidget* widget) const;
     // Builds the open sheets' views again (after a language change).
     void rebuildOpenSheets();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // A sheet opened or closed.
