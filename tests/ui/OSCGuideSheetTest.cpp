@@ -5,6 +5,7 @@
 #include "controls/SectionHeader.h"
 #include "remote/RemoteControl.h"
 #include "sheets/OSCGuideSheet.h"
+#include "theme/Theme.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -98,16 +100,44 @@ TEST_F(OSCGuideSheetTest, CopyJSONPutsTheConfigurationOnTheClipboardAndReturnClo
     EXPECT_EQ(closes, QStringList{QStringLiteral("close")});
 }
 
-TEST_F(OSCGuideSheetTest, TheGuideKeepsToItsHeightInBothLanguages)
+TEST_F(OSCGuideSheetTest, TheGuideKeepsToItsHeightInBothLanguagesWhateverTheFaces)
 {
-    for (AppLanguage shownLanguage : {AppLanguage::fr, AppLanguage::en}) {
-        Localization::setCurrent(shownLanguage);
-        AppModel model(false, false);
-        OSCGuideSheet sheet(model, [] {});
-        sheet.show();
-        EXPECT_LE(sheet.height(), OSCGuideSheet::kHeight) << int(shownLanguage);
-        // The Close button keeps its margin from the bottom edge.
-        EXPECT_LE(sheet.closeButton()->geometry().bottom(), sheet.height() - 20) << int(shownLanguage);
+    for (const zelvane::testing::InterfaceFaces& faces : zelvane::testing::installedInterfaceFaces()) {
+        const zelvane::testing::ScopedInterfaceFaces used(faces.general, faces.fixed);
+        // The faces asked for are the ones the guide is set in.
+        if (faces.general) {
+            ASSERT_EQ(QFontInfo(Theme::font(11)).family(), *faces.general);
+        }
+        if (faces.fixed) {
+            ASSERT_EQ(QFontInfo(Theme::font(11, QFont::Normal, true)).family(), *faces.fixed);
+        }
+        for (AppLanguage shownLanguage : {AppLanguage::fr, AppLanguage::en}) {
+            Localization::setCurrent(shownLanguage);
+            AppModel model(false, false);
+            OSCGuideSheet sheet(model, [] {});
+            sheet.show();
+            const std::string where = faces.describe() + (shownLanguage == AppLanguage::fr ? " fr" : " en");
+            EXPECT_EQ(sheet.width(), OSCGuideSheet::kWidth) << where;
+            EXPECT_LE(sheet.height(), OSCGuideSheet::kHeight) << where;
+            EXPECT_GE(sheet.bodyScale(), OSCGuideSheet::kSmallestBodyScale - 0.001) << where;
+            // The Close button keeps its margin from the bottom edge.
+            EXPECT_LE(sheet.closeButton()->geometry().bottom(), sheet.height() - 20) << where;
+            // Every text is whole: no line wider than its label, no wrapped
+            // text taller than its room.
+            for (const QLabel* label : sheet.findChildren<QLabel*>()) {
+                if (label->text().isEmpty() || !label->isVisibleTo(&sheet))
+                    continue;
+                if (label->wordWrap()) {
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                        << where << " " << label->text().left(40).toStdString();
+                    continue;
+                }
+                for (const QString& line : label->text().split(QLatin1Char('\n'))) {
+                    EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width())
+                        << where << " " << line.toStdString();
+                }
+            }
+        }
     }
     Localization::setCurrent(AppLanguage::en);
 }

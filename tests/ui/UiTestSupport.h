@@ -9,10 +9,15 @@
 #include "canvas/render/VectorSceneRenderCache.h"
 #include "window/MainWindow.h"
 
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QSettings>
 #include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace zelvane::testing {
 
@@ -92,5 +97,69 @@ protected:
         QTest::keyClick(window->windowHandle(), key, modifiers);
     }
 };
+
+// The interface's proportional and fixed faces, for the texts built while it
+// lives (the fixed face through the system fixed font's family name); none:
+// the system's own. The faces in use before come back after.
+class ScopedInterfaceFaces {
+public:
+    ScopedInterfaceFaces(const std::optional<QString>& general, const std::optional<QString>& fixed)
+        : m_savedFont(QApplication::font()), m_fixedName(QFontDatabase::systemFont(QFontDatabase::FixedFont).family())
+    {
+        if (general) {
+            QFont font = m_savedFont;
+            font.setFamilies({*general});
+            QApplication::setFont(font);
+        }
+        if (fixed)
+            QFont::insertSubstitution(m_fixedName, *fixed);
+    }
+    ~ScopedInterfaceFaces()
+    {
+        QFont::removeSubstitutions(m_fixedName);
+        QApplication::setFont(m_savedFont);
+    }
+    ScopedInterfaceFaces(const ScopedInterfaceFaces&) = delete;
+    ScopedInterfaceFaces& operator=(const ScopedInterfaceFaces&) = delete;
+
+private:
+    QFont m_savedFont;
+    QString m_fixedName;
+};
+
+struct InterfaceFaces {
+    std::optional<QString> general;
+    std::optional<QString> fixed;
+
+    std::string describe() const
+    {
+        return (general.value_or(QStringLiteral("system")) + QStringLiteral(" / ") +
+                fixed.value_or(QStringLiteral("system fixed")))
+            .toStdString();
+    }
+};
+
+// The system's own faces, then each pair of common faces that is installed:
+// those of a plain Debian machine (DejaVu), those the recommended font
+// packages bring (Noto, with taller lines; Droid Sans Fallback), and mixes of
+// them. Sizes measured in each do not depend on what happens to be installed.
+inline QList<InterfaceFaces> installedInterfaceFaces()
+{
+    const QStringList installed = QFontDatabase::families();
+    QList<InterfaceFaces> sets{{std::nullopt, std::nullopt}};
+    const QList<std::pair<QString, QString>> pairs{
+        {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans Mono")},
+        {QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Mono")},
+        {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans Mono")},
+        {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans Mono")},
+        {QStringLiteral("Droid Sans Fallback"), QStringLiteral("Noto Sans Mono")},
+        {QStringLiteral("Droid Sans Fallback"), QStringLiteral("DejaVu Sans Mono")},
+    };
+    for (const auto& [general, fixed] : pairs) {
+        if (installed.contains(general) && installed.contains(fixed))
+            sets.append({general, fixed});
+    }
+    return sets;
+}
 
 }  // namespace zelvane::testing

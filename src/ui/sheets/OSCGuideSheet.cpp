@@ -43,25 +43,15 @@ QString jsonString(const QString& text)
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-QWidget* exampleRow(const OSCGuideSheet::Example& example, int argumentWidth)
+// The width of the example column: 120 points, or as wide as its longest
+// example in `font`.
+int argumentColumnWidth(const QList<OSCGuideSheet::Example>& examples, const QFont& font)
 {
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("oscRow"));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    QLabel* address = label(example.address, 11, QFont::DemiBold, Theme::osc(), false, true);
-    address->setObjectName(QStringLiteral("address"));
-    address->setFixedWidth(185);
-    layout->addWidget(address, 0, Qt::AlignTop);
-    QLabel* argument = label(example.argument, 10.5, QFont::Normal, Theme::accent(), false, true);
-    argument->setObjectName(QStringLiteral("argument"));
-    argument->setFixedWidth(argumentWidth);
-    layout->addWidget(argument, 0, Qt::AlignTop);
-    QLabel* description = label(example.description, 11, QFont::Normal, Theme::textDim(), true);
-    description->setObjectName(QStringLiteral("description"));
-    layout->addWidget(description, 1, Qt::AlignTop);
-    return row;
+    int width = 120;
+    const QFontMetrics metrics(font);
+    for (const OSCGuideSheet::Example& example : examples)
+        width = std::max(width, metrics.horizontalAdvance(example.argument) + 2);
+    return width;
 }
 
 }  // namespace
@@ -175,14 +165,8 @@ OSCGuideSheet::OSCGuideSheet(AppModel& model, std::function<void()> close, QWidg
     auto* rows = column(5);
     rows->setContentsMargins(10, 10, 10, 10);
     table->setLayout(rows);
-    // The example column is 120 points, or as wide as its longest example.
-    const QList<Example> examples = oscExamples();
-    int argumentWidth = 120;
-    const QFontMetrics argumentMetrics(Theme::font(10.5, QFont::Normal, true));
-    for (const Example& example : examples)
-        argumentWidth = std::max(argumentWidth, argumentMetrics.horizontalAdvance(example.argument) + 2);
-    for (const Example& example : examples)
-        rows->addWidget(exampleRow(example, argumentWidth));
+    for (const Example& example : oscExamples())
+        rows->addWidget(exampleRow(example));
     layout->addWidget(table);
 
     // The client configuration.
@@ -198,8 +182,8 @@ OSCGuideSheet::OSCGuideSheet(AppModel& model, std::function<void()> close, QWidg
     auto* configLayout = column(0);
     configLayout->setContentsMargins(10, 10, 10, 10);
     configBox->setLayout(configLayout);
-    QLabel* config = relay ? label(m_configuration, 10.5, QFont::Normal, Theme::text(), false, true)
-                           : label(missingRelayText(), 11, QFont::Normal, Theme::textDim(), true);
+    QLabel* config = relay ? bodyText(m_configuration, 10.5, QFont::Normal, Theme::text(), false, true)
+                           : bodyText(missingRelayText(), 11, QFont::Normal, Theme::textDim(), true);
     config->setObjectName(QStringLiteral("configuration"));
     config->setTextInteractionFlags(Qt::TextSelectableByMouse);
     config->setWordWrap(true);
@@ -217,15 +201,71 @@ OSCGuideSheet::OSCGuideSheet(AppModel& model, std::function<void()> close, QWidg
 
     refreshPorts();
     RemotePortSettings::whenPortsChange(m_model, this, [this] { refreshPorts(); });
+    setBodyScale(1);
     fitHeightToContent(this, kWidth);
-    // Longer texts (French) wrap a description onto a second line: the
-    // regions and rows then sit closer, so the guide still keeps to its 460
-    // points.
+    // Longer texts (French), and faces with taller lines (the system's fixed
+    // and proportional fonts are whatever is installed), make the content
+    // taller. The regions and rows then sit closer; if that is not enough,
+    // the table and the configuration are set smaller, step by step, until
+    // the guide keeps to its 460 points.
     if (height() > kHeight) {
         layout->setSpacing(6);
         rows->setSpacing(2);
         fitHeightToContent(this, kWidth);
     }
+    for (int step = 1; height() > kHeight && 1 - 0.04 * step > kSmallestBodyScale - 0.001; ++step) {
+        setBodyScale(1 - 0.04 * step);
+        fitHeightToContent(this, kWidth);
+    }
+}
+
+QLabel* OSCGuideSheet::bodyText(const QString& text, double size, QFont::Weight weight, const QColor& color,
+                                bool wraps, bool monospaced)
+{
+    QLabel* result = label(text, size, weight, color, wraps, monospaced);
+    m_bodyTexts.append({result, size, weight, monospaced});
+    return result;
+}
+
+QWidget* OSCGuideSheet::exampleRow(const Example& example)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("oscRow"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    QLabel* address = bodyText(example.address, 11, QFont::DemiBold, Theme::osc(), false, true);
+    address->setObjectName(QStringLiteral("address"));
+    address->setFixedWidth(185);
+    layout->addWidget(address, 0, Qt::AlignTop);
+    QLabel* argument = bodyText(example.argument, 10.5, QFont::Normal, Theme::accent(), false, true);
+    argument->setObjectName(QStringLiteral("argument"));
+    m_arguments.append(argument);
+    layout->addWidget(argument, 0, Qt::AlignTop);
+    QLabel* description = bodyText(example.description, 11, QFont::Normal, Theme::textDim(), true);
+    description->setObjectName(QStringLiteral("description"));
+    layout->addWidget(description, 1, Qt::AlignTop);
+    return row;
+}
+
+void OSCGuideSheet::setBodyScale(double scale)
+{
+    for (const BodyText& text : std::as_const(m_bodyTexts)) {
+        text.label->setFont(Theme::font(text.size * scale, text.weight, text.monospaced));
+        // The rows and boxes holding it ask for their size again now, not
+        // once their layouts next run.
+        for (QWidget* holder = text.label->parentWidget(); holder && holder != this; holder = holder->parentWidget()) {
+            if (holder->layout())
+                holder->layout()->invalidate();
+            holder->updateGeometry();
+        }
+    }
+    // The example column follows its font.
+    const int argumentWidth =
+        argumentColumnWidth(oscExamples(), Theme::font(10.5 * scale, QFont::Normal, true));
+    for (QLabel* argument : std::as_const(m_arguments))
+        argument->setFixedWidth(argumentWidth);
+    m_bodyScale = scale;
 }
 
 QString OSCGuideSheet::oscChipText() const

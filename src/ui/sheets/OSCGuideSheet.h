@@ -4,6 +4,7 @@
 #include <QString>
 #include "sheets/SheetView.h"
 
+#include <QFont>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -59,8 +60,26 @@ public:
     QString httpChipText() const;
     QString addressesTitle() const;
 
+    // How much the table and the configuration text are scaled down from
+    // their sizes to keep the guide to its height (1: not at all).
+    double bodyScale() const { return m_bodyScale; }
+    // Never smaller than this.
+    static constexpr double kSmallestBodyScale = 0.8;
+
 private:
+    struct BodyText {
+        QLabel* label;
+        double size;
+        QFont::Weight weight;
+        bool monospaced;
+    };
+
     void refreshPorts();
+    // A label of the table or the configuration: scaled with them.
+    QLabel* bodyText(const QString& text, double size, QFont::Weight weight, const QColor& color, bool wraps = false,
+                     bool monospaced = false);
+    QWidget* exampleRow(const Example& example);
+    void setBodyScale(double scale);
 
     AppModel& m_model;
     QString m_configuration;
@@ -69,6 +88,9 @@ private:
     SectionHeader* m_addresses = nullptr;
     QAbstractButton* m_copyButton = nullptr;
     QAbstractButton* m_closeButton = nullptr;
+    QList<BodyText> m_bodyTexts;
+    QList<QLabel*> m_arguments;
+    double m_bodyScale = 1;
 };
 
 }  // namespace zelvane
