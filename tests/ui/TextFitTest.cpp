@@ -1,7 +1,12 @@
 #include "UiTestSupport.h"
 #include "VectorController.h"
 #include "appmodel/AppModel.h"
+#include "sheets/AboutSheet.h"
+#include "sheets/ExportSheet.h"
 #include "sheets/HelpManualSheet.h"
+#include "sheets/OSCGuideSheet.h"
+#include "sheets/ShortcutsSheet.h"
+#include "sheets/UpdateSheet.h"
 #include "window/ContentView.h"
 #include "window/MainWindow.h"
 #include "window/SettingsWindow.h"
@@ -9,9 +14,11 @@
 #include "window/SheetTable.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QStyleOptionFrame>
@@ -155,6 +162,53 @@ TEST_P(TextFitTest, EverySheetShowsEveryTextWhole)
         (model.get()->*entry.setShown)(false);
         ASSERT_TRUE(QTest::qWaitFor([sheet = QPointer<QDialog>(sheet)] { return !sheet || !sheet->isVisible(); }, 5000))
             << entry.name;
+    }
+}
+
+TEST_P(TextFitTest, EverySheetKeepsToItsSizeAndShowsEveryTextWholeInEachInstalledFace)
+{
+    // The room each sheet has: its width, and the most height it may take
+    // (the room the command line's snapshot gives it too).
+    const QHash<QString, QSize> room{
+        {QStringLiteral("ExportSheet"), QSize(ExportSheet::kWidth, 560)},
+        {QStringLiteral("OSCGuideSheet"), QSize(OSCGuideSheet::kWidth, OSCGuideSheet::kHeight)},
+        {QStringLiteral("ShortcutsSheet"), QSize(ShortcutsSheet::kWidth, 420)},
+        {QStringLiteral("HelpManualSheet"), QSize(HelpManualSheet::kWidth, HelpManualSheet::kHeight)},
+        {QStringLiteral("AboutSheet"), QSize(AboutSheet::kWidth, 480)},
+        {QStringLiteral("UpdateSheet"), QSize(UpdateSheet::kWidth, 420)},
+    };
+    for (const zelvane::testing::InterfaceFaces& faces : zelvane::testing::installedInterfaceFaces()) {
+        const zelvane::testing::ScopedInterfaceFaces used(faces.general, faces.fixed);
+        for (const SheetEntry& entry : sheetEntries()) {
+            const std::string where = faces.describe() + ' ' + language().toStdString() + ' ' + entry.name;
+            (model.get()->*entry.setShown)(true);
+            QDialog* sheet = window->sheets().topmost();
+            ASSERT_TRUE(sheet) << where;
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet)) << where;
+            EXPECT_TRUE(settledCuts(sheet).isEmpty()) << lastCuts << where;
+            QWidget* view = sheet->layout()->itemAt(0)->widget();
+            ASSERT_TRUE(view) << where;
+            const QSize most = room.value(QLatin1String(entry.name));
+            ASSERT_TRUE(most.isValid()) << where;
+            EXPECT_EQ(view->width(), most.width()) << where;
+            EXPECT_LE(view->height(), most.height()) << where;
+            // Nothing reaches past the sheet's edges (what scrolls aside).
+            for (QWidget* part : view->findChildren<QWidget*>()) {
+                if (!part->isVisibleTo(view) || part->isWindow())
+                    continue;
+                bool scrolls = false;
+                for (QWidget* up = part->parentWidget(); up && up != view; up = up->parentWidget())
+                    scrolls = scrolls || qobject_cast<QAbstractScrollArea*>(up) != nullptr;
+                if (scrolls)
+                    continue;
+                const QRect placed(part->mapTo(view, QPoint(0, 0)), part->size());
+                EXPECT_TRUE(view->rect().contains(placed))
+                    << where << ' ' << describe(part).toStdString() << " at " << placed.y() << '+' << placed.height();
+            }
+            (model.get()->*entry.setShown)(false);
+            ASSERT_TRUE(QTest::qWaitFor([sheet = QPointer<QDialog>(sheet)] { return !sheet || !sheet->isVisible(); }, 5000))
+                << where;
+        }
     }
 }
 

@@ -139,10 +139,10 @@ struct InterfaceFaces {
     }
 };
 
-// The system's own faces, then each pair of common faces that is installed:
-// those of a plain Debian machine (DejaVu), those the recommended font
-// packages bring (Noto, with taller lines; Droid Sans Fallback), and mixes of
-// them. Sizes measured in each do not depend on what happens to be installed.
+// The system's own faces, then each pair of common interface faces that is
+// installed: those of a plain Debian machine (DejaVu), those the recommended
+// font packages bring (Noto, with taller lines), and mixes of them. Sizes
+// measured in each do not depend on what happens to be installed.
 inline QList<InterfaceFaces> installedInterfaceFaces()
 {
     const QStringList installed = QFontDatabase::families();
@@ -152,8 +152,6 @@ inline QList<InterfaceFaces> installedInterfaceFaces()
         {QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Mono")},
         {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans Mono")},
         {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans Mono")},
-        {QStringLiteral("Droid Sans Fallback"), QStringLiteral("Noto Sans Mono")},
-        {QStringLiteral("Droid Sans Fallback"), QStringLiteral("DejaVu Sans Mono")},
     };
     for (const auto& [general, fixed] : pairs) {
         if (installed.contains(general) && installed.contains(fixed))
