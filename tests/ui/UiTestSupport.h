@@ -141,8 +141,9 @@ struct InterfaceFaces {
 
 // The system's own faces, then each pair of common interface faces that is
 // installed: those of a plain Debian machine (DejaVu), those the recommended
-// font packages bring (Noto, with taller lines), and mixes of them. Sizes
-// measured in each do not depend on what happens to be installed.
+// font packages bring (Noto, with taller lines; Droid Sans Fallback, wider,
+// the interface face of some locales), and mixes of them. Sizes measured in
+// each do not depend on what happens to be installed.
 inline QList<InterfaceFaces> installedInterfaceFaces()
 {
     const QStringList installed = QFontDatabase::families();
@@ -152,6 +153,8 @@ inline QList<InterfaceFaces> installedInterfaceFaces()
         {QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Mono")},
         {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans Mono")},
         {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans Mono")},
+        {QStringLiteral("Droid Sans Fallback"), QStringLiteral("Noto Sans Mono")},
+        {QStringLiteral("Droid Sans Fallback"), QStringLiteral("DejaVu Sans Mono")},
     };
     for (const auto& [general, fixed] : pairs) {
         if (installed.contains(general) && installed.contains(fixed))

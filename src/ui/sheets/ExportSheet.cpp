@@ -69,6 +69,12 @@ public:
     {
         setObjectName(QStringLiteral("format.") + rawValue(text.format));
         setFocusPolicy(Qt::TabFocus);
+        // As wide as the sheet gives it, as tall as its description wraps
+        // to there: a button's own policy would make the description's
+        // preferred width a minimum wider than the sheet in a wide face.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(8, 8, 8, 8);
         layout->setSpacing(10);
