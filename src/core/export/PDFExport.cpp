@@ -826,12 +826,12 @@ private:
     QByteArray& m_bytes;
 };
 
-// The page's colour, or none when it is white: readers show white paper
-// under a page, as they do under the original one.
+// The page's colour, or none when it is white or wholly transparent:
+// readers show white paper under a page, as they do under the original one.
 std::optional<RGBAColor> pageColour(const VectorPage& page)
 {
     const RGBAColor background = RGBAColor::fromHex(page.backgroundColorHex).value_or(RGBAColor(1, 1, 1, 1));
-    if (background.r >= 1 && background.g >= 1 && background.b >= 1) {
+    if ((background.r >= 1 && background.g >= 1 && background.b >= 1) || !(background.a > 0)) {
         return std::nullopt;
     }
     return background;
