@@ -2,6 +2,7 @@
 #include "QPDFPreparation.h"
 #include "export/OverlayPart.h"
 #include "export/PageDrawingThreads.h"
+#include "export/PageLinks.h"
 #include "export/StreamDeflate.h"
 
 #include "CodecError.h"
@@ -1165,10 +1166,21 @@ QByteArray writeDocument(const VectorDocument& document, OverlayDrawing& overlay
         // What closes every page's drawing, compressed once for all pages
         // rather than once a page by the writer.
         const std::string closingContent = deflated(std::string("\nQ\n"));
+        // The pages the backdrops show, for the links they carry.
+        std::vector<std::optional<LinkedPageSource>> linkSources(pages.size());
         for (size_t i = 0; i < pages.size(); ++i) {
             const VectorPage& page = document.pages[qsizetype(i)];
             QPDFPageObjectHelper& out = pages[i];
             const Backdrop& backdrop = backdrops[i];
+            if (backdrop.form) {
+                const auto source = sources.find(page.pdfPageData->constData());
+                const qint64 index = std::max<qint64>(page.pdfPageIndex, 0);
+                if (source != sources.end() && source->second.pdf && index < qint64(source->second.pages.size())) {
+                    linkSources[i] = LinkedPageSource{source->second.pdf.get(),
+                                                      source->second.pages[size_t(index)].getObjectHandle(),
+                                                      qsizetype(index), backdropMatrix(page, backdrop.mediaBox)};
+                }
+            }
 
             // Qt writes whole-point page sizes and flips its drawing about
             // that height: shift it onto the exact page.
@@ -1225,6 +1237,7 @@ QByteArray writeDocument(const VectorDocument& document, OverlayDrawing& overlay
             }
             out.addPageContents(closing, false);
         }
+        carryLinks(output, pages, linkSources);
         compression.finish();
         QByteArray written;
         {

@@ -1051,45 +1051,6 @@ std::string radioDot(QPDFObjectHandle colour, double width, double height)
     return "q " + fill + "\n" + circlePath(width / 2, height / 2, 0.2 * std::min(width, height), Arc::whole) + "f Q\n";
 }
 
-std::string linkBorder(QPDFObjectHandle link)
-{
-    try {
-        const std::optional<ShownBorder> border = shownBorder(link, ShownBorder());
-        QPDFObjectHandle rectangle = link.getKey("/Rect");
-        if (!border || !(border->width > 0) || !rectangle.isRectangle()) {
-            return {};
-        }
-        // An empty /C is no colour; three components an RGB one; any other
-        // colour black, as poppler draws it.
-        std::string colour = "0 0 0 RG";
-        if (QPDFObjectHandle components = link.getKey("/C"); components.isArray()) {
-            if (components.getArrayNItems() == 0) {
-                return {};
-            }
-            if (components.getArrayNItems() == 3) {
-                colour.clear();
-                for (QPDFObjectHandle component : components.aitems()) {
-                    const double value = component.isNumber() ? component.getNumericValue() : 0;
-                    colour += number(value >= 0 && value <= 1 ? value : 0) + " ";
-                }
-                colour += "RG";
-            }
-        }
-        const QPDFObjectHandle::Rectangle rect = rectangle.getArrayAsRectangle();
-        const std::string left = number(std::min(rect.llx, rect.urx));
-        const std::string right = number(std::max(rect.llx, rect.urx));
-        const std::string bottom = number(std::min(rect.lly, rect.ury));
-        const std::string top = number(std::max(rect.lly, rect.ury));
-        std::string path = left + " " + bottom + " m " + right + " " + bottom + " l";
-        if (border->style != ShownBorder::Style::underlined) {
-            path += " " + right + " " + top + " l " + left + " " + top + " l h";
-        }
-        return "q " + colour + " " + number(border->width) + " w " + dashOperator(*border) + path + " S Q\n";
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 QPDFObjectHandle madeTextFieldAppearance(QPDF& pdf, QPDFObjectHandle widget, const std::string& defaultAppearance,
                                          QPDFObjectHandle resources, const QString& value, int comb)
 {

@@ -51,12 +51,6 @@ std::string fieldFrame(QPDFObjectHandle widget, double width, double height, dou
 // colour.
 std::string radioDot(QPDFObjectHandle colour, double width, double height);
 
-// The frame poppler draws about a link in page space: along its /Rect, in
-// the width and style of its /BS or /Border (one point, solid, when it has
-// neither), in its /C when that is RGB (black otherwise, nothing when /C is
-// empty). Empty when no frame shows. Never throws.
-std::string linkBorder(QPDFObjectHandle link);
-
 // The normal appearance poppler makes for display of a one-line text field
 // (`value` in `defaultAppearance`, its font taken from `resources`): its
 // frame, then the value at two points past the border, its baseline 0.4 of

@@ -287,7 +287,8 @@ QPDFObjectHandle formWithAnnotations(QPDF& pdf, QPDFPageObjectHelper& page, QPDF
                 continue;
             }
             const std::string subtype = annotation.getSubtype();
-            if (subtype == "/Popup") {
+            // A link stays a link of the page, not a drawing on it.
+            if (subtype == "/Popup" || subtype == "/Link") {
                 continue;
             }
             if (!findShownAppearance(dictionary)) {
@@ -328,13 +329,6 @@ QPDFObjectHandle formWithAnnotations(QPDF& pdf, QPDFPageObjectHelper& page, QPDF
                 appearance = annotation.getAppearanceStream("/N");
                 if (!appearance.isStream()) {
                     drawing.clear();
-                }
-            }
-            // A link is left out, but not the frame poppler draws about it,
-            // over its appearance.
-            if (subtype == "/Link" && (annotation.getFlags() & (an_hidden | an_no_view)) == 0) {
-                if (const std::string border = linkBorder(dictionary); !border.empty()) {
-                    drawing += (drawing.empty() ? "" : "\n") + border;
                 }
             }
             if (drawing.empty()) {
