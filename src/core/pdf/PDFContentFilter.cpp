@@ -433,6 +433,8 @@ struct Context {
     // resources call it: they are told apart by the object).
     std::vector<QPDFObjectHandle> lostLists;
     std::vector<QPDFObjectHandle> foundLost;
+    // The codes shown with a ToUnicode map, gone and kept, when asked for.
+    PDFToUnicodeUses* toUnicodeUses = nullptr;
 };
 
 bool holdsList(const std::vector<QPDFObjectHandle>& lists, QPDFObjectHandle list)
@@ -974,6 +976,13 @@ private:
         };
         bool keptAny = false;
         const bool sizeless = size == 0 || scale == 0;
+        // Where the codes shown are told, for the map they are read with.
+        PDFToUnicodeUse* codeUse = nullptr;
+        if (m_context.toUnicodeUses && !m_context.survey && m_state.font.isDictionary()) {
+            if (QPDFObjectHandle map = m_state.font.getKey("/ToUnicode"); map.isStream() && map.isIndirect()) {
+                codeUse = &(*m_context.toUnicodeUses)[map.getObjGen()];
+            }
+        }
         const Affine userSpace(m_state.ctm);
         const Affine towardsUser = Affine(m_textMatrix) * userSpace;
         for (const PDFContentOperand& item : items) {
@@ -1032,7 +1041,13 @@ private:
                             throw PDFUnfilterableContent("text of size zero under a mask");
                         }
                         pending -= (glyph.advance * size + spacing) * 1000.0 / size;
+                        if (codeUse) {
+                            codeUse->removed.insert(glyph.code);
+                        }
                     } else {
+                        if (codeUse) {
+                            codeUse->kept.insert(glyph.code);
+                        }
                         if (pending != 0) {
                             flushString();
                             array += contentNumberText(pending) + ' ';
@@ -1535,7 +1550,7 @@ void findLinesOfAreas(QList<PDFMaskRect>& masks, const std::vector<SurveyedGlyph
 
 QPDFObjectHandle removeContentUnderMasks(QPDF& pdf, QPDFObjectHandle form, const QList<PDFMaskRect>& masks,
                                          const QList<PDFPrintedLine>& keptLines, PDFMeasuredFonts* measured,
-                                         const PDFIndexedCharacters* characters)
+                                         const PDFIndexedCharacters* characters, PDFToUnicodeUses* toUnicodeUses)
 {
     PDFMeasuredFonts ownFonts;
     PDFMeasuredFonts& fonts = measured ? *measured : ownFonts;
@@ -1568,9 +1583,13 @@ QPDFObjectHandle removeContentUnderMasks(QPDF& pdf, QPDFObjectHandle form, const
     // walk finds go by the glyphs alone, so a second walk finds the same).
     std::vector<QPDFObjectHandle> lostLists;
     FilteredContent filtered;
+    PDFToUnicodeUses codes;
     for (int walk = 0;; ++walk) {
         Context context{pdf, judged, GlyphFate(judged, keptLines, characters, foundLines), fonts, {}};
         context.lostLists = lostLists;
+        // What the last walk, the one written, shows.
+        codes.clear();
+        context.toUnicodeUses = toUnicodeUses ? &codes : nullptr;
         if (form.isIndirect()) {
             context.openForms.insert(form.getObjGen());
         }
@@ -1584,6 +1603,13 @@ QPDFObjectHandle removeContentUnderMasks(QPDF& pdf, QPDFObjectHandle form, const
             if (!holdsList(lostLists, list)) {
                 lostLists.push_back(list);
             }
+        }
+    }
+    if (toUnicodeUses) {
+        for (auto& [map, use] : codes) {
+            PDFToUnicodeUse& all = (*toUnicodeUses)[map];
+            all.removed.merge(use.removed);
+            all.kept.merge(use.kept);
         }
     }
     if (!filtered.changed) {
