@@ -291,6 +291,10 @@ double distanceToLine(const QPointF& point, const QLineF& line)
 // line's, in units of the line's size.
 constexpr double kOnBaseline = 0.3;
 
+// A character's box is a glyph's own when their edges lie this close (all
+// four summed), in units of the glyph box's height.
+constexpr double kAlikeBoxes = 0.25;
+
 
 // Which glyphs go: those under masks, decided by the line they belong to
 // where a mask covers a printed line: by the characters of the lines where
@@ -328,11 +332,17 @@ public:
             return true;
         }
         if (!m_characters->empty()) {
+            const QRectF asCharacter = m_mapped ? m_toCharacters.mapRect(box) : box;
+            double unlikeness = 0;
             const std::optional<bool> removed =
                 m_mapped ? m_characters->removed(m_toCharacters.map(centre), m_toCharacters.map(onBaseline),
-                                                 m_toCharacters.mapRect(box), m_taken)
-                         : m_characters->removed(centre, onBaseline, box, m_taken);
-            if (removed && (*removed || !onFoundLine(onBaseline))) {
+                                                 asCharacter, m_taken, &unlikeness)
+                         : m_characters->removed(centre, onBaseline, box, m_taken, &unlikeness);
+            // A kept line's character claims the glyph when it is that
+            // glyph (its box alike), or when the glyph lies on no line
+            // found from its area: such a line has no characters of its own.
+            const bool alike = unlikeness <= kAlikeBoxes * asCharacter.height();
+            if (removed && (*removed || alike || !onFoundLine(onBaseline))) {
                 return *removed;
             }
         }
