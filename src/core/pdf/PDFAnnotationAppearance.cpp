@@ -1128,6 +1128,77 @@ QPDFObjectHandle madeTextFieldAppearance(QPDF& pdf, QPDFObjectHandle widget, con
     }
 }
 
+QPDFObjectHandle madeListBoxAppearance(QPDF& pdf, QPDFObjectHandle widget, const std::string& defaultAppearance,
+                                       QPDFObjectHandle resources, const QStringList& options,
+                                       const std::vector<bool>& chosen, qsizetype topIndex)
+{
+    try {
+        QPDFObjectHandle rectangle = widget.getKey("/Rect");
+        if (!rectangle.isRectangle()) {
+            return QPDFObjectHandle::newNull();
+        }
+        const QPDFObjectHandle::Rectangle rect = rectangle.getArrayAsRectangle();
+        const double width = std::abs(rect.urx - rect.llx);
+        const double height = std::abs(rect.ury - rect.lly);
+        if (!(width > 0) || !(height > 0)) {
+            return QPDFObjectHandle::newNull();
+        }
+        const DefaultAppearance da = readDefaultAppearance(defaultAppearance);
+        QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+        QPDFObjectHandle font = fonts.isDictionary() && !da.fontName.empty() ? fonts.getKey(da.fontName)
+                                                                              : QPDFObjectHandle::newNull();
+        if (!font.isDictionary()) {
+            return QPDFObjectHandle::newNull();
+        }
+        const PDFFontMetrics metrics(font);
+        double border = 0;
+        std::string content = fieldFrame(widget, width, height, &border);
+        std::vector<std::string> lines;
+        std::vector<double> advances;
+        double widest = 0;
+        for (const QString& option : options) {
+            std::string bytes = winAnsiBytes(option);
+            bytes.erase(std::remove(bytes.begin(), bytes.end(), '\n'), bytes.end());
+            double advance = 0;
+            for (const PDFGlyph& glyph : metrics.glyphs(bytes)) {
+                advance += glyph.advance;
+            }
+            widest = std::max(widest, advance);
+            lines.push_back(std::move(bytes));
+            advances.push_back(advance);
+        }
+        double size = da.fontSize;
+        if (!(size > 0)) {
+            size = height - 2 * border;
+            if (widest > 0) {
+                size = std::min(size, (width - 4 - 2 * border) / widest);
+            }
+            size = std::max(1.0, std::floor(size));
+        }
+        const long long alignment = QPDFFormFieldObjectHelper(widget).getQuadding();
+        double y = height - 1.1 * size;
+        for (qsizetype i = std::max<qsizetype>(topIndex, 0); i < qsizetype(lines.size()); ++i) {
+            const bool on = size_t(i) < chosen.size() && chosen[size_t(i)];
+            content += "q\n";
+            if (on) {
+                content += "0 g\n" + number(border) + " " + number(y - 0.2 * size) + " " + number(width - 2 * border)
+                           + " " + number(1.1 * size) + " re f\n";
+            }
+            const double textWidth = advances[size_t(i)] * size;
+            const double x = alignment == 1 ? (width - textWidth) / 2
+                             : alignment == 2 ? width - border - 2 - textWidth
+                                              : border + 2;
+            content += "BT " + da.colourOperands + " " + da.colourOperator + "\n" + (on ? "1 g\n" : "")
+                       + da.fontName + " " + number(size) + " Tf\n1 0 0 1 " + number(x) + " " + number(y) + " Tm "
+                       + QPDFObjectHandle::newString(lines[size_t(i)]).unparse() + " Tj\nET\nQ\n";
+            y -= 1.1 * size;
+        }
+        return newForm(pdf, content, QRectF(0, 0, width, height), resources);
+    } catch (const std::exception&) {
+        return QPDFObjectHandle::newNull();
+    }
+}
+
 std::optional<PDFAnnotationAppearance> madeAnnotationAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation)
 {
     try {

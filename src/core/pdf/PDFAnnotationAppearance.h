@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
@@ -10,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zelvane {
 
@@ -59,5 +61,15 @@ std::string radioDot(QPDFObjectHandle colour, double width, double height);
 // the font cannot be measured. Never throws.
 QPDFObjectHandle madeTextFieldAppearance(QPDF& pdf, QPDFObjectHandle widget, const std::string& defaultAppearance,
                                          QPDFObjectHandle resources, const QString& value, int comb);
+
+// The normal appearance poppler makes for display of a list box: its
+// frame, then its options (`options`, the shown texts, from `topIndex` on)
+// a line of 1.1 font sizes each from the top, two points past the border,
+// a chosen one (`chosen`) in white on a black band. A font size of 0 fits
+// the box's height and its widest option. Null when the font cannot be
+// measured. Never throws.
+QPDFObjectHandle madeListBoxAppearance(QPDF& pdf, QPDFObjectHandle widget, const std::string& defaultAppearance,
+                                       QPDFObjectHandle resources, const QStringList& options,
+                                       const std::vector<bool>& chosen, qsizetype topIndex);
 
 }  // namespace zelvane

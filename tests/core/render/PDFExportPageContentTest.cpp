@@ -985,6 +985,45 @@ TEST_F(PDFExportPageContentTest, LinksFollowTheirPagesAndGoWithThem)
     EXPECT_TRUE(action.getKey("/D").getArrayItem(4).isNull());
 }
 
+TEST_F(PDFExportPageContentTest, AnOfficeSuiteFormExportsAsPopplerDrawsIt)
+{
+    // A form as an office suite writes it, asking readers to make the
+    // appearances: text fields framed in /MK's colours, a combo box and a
+    // list box with chosen values, check boxes ticked in ZapfDingbats.
+    const QByteArray widget = "/Type /Annot /Subtype /Widget /P 3 0 R /F 4 ";
+    const QByteArray frame = " /MK << /BC [0.5 0.5 0.5] /BG [1 1 1] >> /BS << /W 1 /S /S >>";
+    const QByteArray file = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R] "
+        "/DR << /Font << /Helv 4 0 R /ZaDb 5 0 R >> >> /DA (/Helv 0 Tf 0 g) /NeedAppearances true >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] "
+        "/Annots [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+        "<< " + widget + "/FT /Tx /T (name) /Rect [20 260 250 282] /DA (/Helv 12 Tf 0 0 0 rg) /V (Jane Doe)" + frame
+            + " >>",
+        "<< " + widget + "/FT /Tx /T (town) /Rect [20 225 250 247] /DA (/Helv 0 Tf 0 0 1 rg) /V (Lyon) "
+        "/MK << /BC [0 0 0] >> /BS << /W 2 /S /I >> >>",
+        "<< " + widget + "/FT /Ch /Ff 131072 /T (country) /Rect [20 190 250 212] /DA (/Helv 12 Tf 0 g) "
+        "/Opt [(France) (Italy) (Spain)] /V (Italy)" + frame + " >>",
+        "<< " + widget + "/FT /Ch /T (colour) /Rect [20 90 250 170] /DA (/Helv 12 Tf 0 g) "
+        "/Opt [(Red) [(g) (Green)] (Blue) (Yellow)] /V (g)" + frame + " >>",
+        "<< " + widget + "/FT /Btn /T (agree) /Rect [20 50 36 66] /DA (/ZaDb 0 Tf 0 g) /V /Yes /AS /Yes "
+        "/MK << /BC [0.5 0.5 0.5] /BG [1 1 1] /CA (8) >> /BS << /W 1 /S /S >> >>",
+        "<< " + widget + "/FT /Btn /T (terms) /Rect [60 50 76 66] /DA (/ZaDb 0 Tf 0 g) /V /Off /AS /Off "
+        "/MK << /BC [0 0 0] /CA (4) >> /BS << /W 1 /S /S >> >>",
+    });
+    VectorDocument document = PDFCodec::importPDF(file, QStringLiteral("office form"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    const QImage source = test::popplerDrawing(file, 50);
+    const QImage exported = test::popplerDrawing(PDFCodec::exportPDF(document), 50);
+    ASSERT_FALSE(source.isNull());
+    EXPECT_EQ(test::differingPixels(exported, source), 0);
+    // The chosen option of the list box in white on a black band.
+    const QImage large = test::popplerDrawing(PDFCodec::exportPDF(document), 72);
+    EXPECT_EQ(large.pixelColor(240, 300 - 143), QColor(Qt::black));
+}
+
 TEST_F(PDFExportPageContentTest, FieldsWithoutAppearancesExportAsPopplerDrawsThem)
 {
     // Fields of a form that neither has appearances nor asks for them to be
