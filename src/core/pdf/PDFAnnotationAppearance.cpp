@@ -1128,6 +1128,97 @@ QPDFObjectHandle madeTextFieldAppearance(QPDF& pdf, QPDFObjectHandle widget, con
     }
 }
 
+QPDFObjectHandle madeMultilineFieldAppearance(QPDF& pdf, QPDFObjectHandle widget,
+                                              const std::string& defaultAppearance, QPDFObjectHandle resources,
+                                              const QString& value)
+{
+    try {
+        QPDFObjectHandle rectangle = widget.getKey("/Rect");
+        if (!rectangle.isRectangle()) {
+            return QPDFObjectHandle::newNull();
+        }
+        const QPDFObjectHandle::Rectangle rect = rectangle.getArrayAsRectangle();
+        const double width = std::abs(rect.urx - rect.llx);
+        const double height = std::abs(rect.ury - rect.lly);
+        const DefaultAppearance da = readDefaultAppearance(defaultAppearance);
+        const double size = da.fontSize;
+        if (!(width > 0) || !(height > 0) || !(size > 0)) {
+            return QPDFObjectHandle::newNull();
+        }
+        QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+        QPDFObjectHandle font = fonts.isDictionary() && !da.fontName.empty() ? fonts.getKey(da.fontName)
+                                                                              : QPDFObjectHandle::newNull();
+        if (!font.isDictionary()) {
+            return QPDFObjectHandle::newNull();
+        }
+        const PDFFontMetrics metrics(font);
+        double border = 0;
+        std::string content = fieldFrame(widget, width, height, &border);
+        const std::string bytes = winAnsiBytes(value);
+        const std::vector<PDFGlyph> glyphs = metrics.glyphs(bytes);
+        const double limit = (width - 2 * border) / size;
+        const long long alignment = QPDFFormFieldObjectHelper(widget).getQuadding();
+        content += "/Tx BMC\nq BT " + da.colourOperands + " " + da.colourOperator + "\n" + da.fontName + " "
+                   + number(size) + " Tf\n0 " + number(height - 3) + " Td\n";
+        // Lines as poppler lays them out: up to a line break, or to the last
+        // space before the width is passed (or the character passing it,
+        // when there is no space), the space or break itself not shown.
+        double previousX = 0;
+        size_t at = 0;
+        while (at < glyphs.size()) {
+            size_t end = at;
+            double advance = 0;
+            std::optional<size_t> lastSpace;
+            double widthAtSpace = 0;
+            size_t next = glyphs.size();
+            for (; end < glyphs.size(); ++end) {
+                const std::string& code = glyphs[end].code;
+                if (code == "\r" || code == "\n") {
+                    next = end + 1;
+                    if (code == "\r" && next < glyphs.size() && glyphs[next].code == "\n") {
+                        ++next;
+                    }
+                    break;
+                }
+                if (code == " ") {
+                    lastSpace = end;
+                    widthAtSpace = advance;
+                }
+                if (advance + glyphs[end].advance > limit && end > at) {
+                    if (lastSpace && *lastSpace > at) {
+                        end = *lastSpace;
+                        advance = widthAtSpace;
+                        next = end + 1;
+                    } else {
+                        next = end;
+                    }
+                    break;
+                }
+                advance += glyphs[end].advance;
+            }
+            if (end == glyphs.size()) {
+                next = end;
+            }
+            std::string line;
+            for (size_t i = at; i < end; ++i) {
+                line += glyphs[i].code;
+            }
+            const double lineWidth = advance * size;
+            const double x = alignment == 1 ? (width - lineWidth) / 2
+                             : alignment == 2 ? width - border - 2 - lineWidth
+                                              : border + 2;
+            content += number(x - previousX) + " " + number(-size) + " Td "
+                       + QPDFObjectHandle::newString(line).unparse() + " Tj\n";
+            previousX = x;
+            at = next;
+        }
+        content += "ET Q\nEMC\n";
+        return newForm(pdf, content, QRectF(0, 0, width, height), resources);
+    } catch (const std::exception&) {
+        return QPDFObjectHandle::newNull();
+    }
+}
+
 QPDFObjectHandle madeListBoxAppearance(QPDF& pdf, QPDFObjectHandle widget, const std::string& defaultAppearance,
                                        QPDFObjectHandle resources, const QStringList& options,
                                        const std::vector<bool>& chosen, qsizetype topIndex)

@@ -62,6 +62,16 @@ std::string radioDot(QPDFObjectHandle colour, double width, double height);
 QPDFObjectHandle madeTextFieldAppearance(QPDF& pdf, QPDFObjectHandle widget, const std::string& defaultAppearance,
                                          QPDFObjectHandle resources, const QString& value, int comb);
 
+// The normal appearance poppler makes for display of a multi-line text
+// field of a set font size: its frame, then `value` broken into lines at
+// spaces (and at its own line breaks) to fit two points inside the border,
+// the first line's baseline three points and a font size under the top, a
+// font size apart. Null when the font cannot be measured or its size is 0
+// (fitted). Never throws.
+QPDFObjectHandle madeMultilineFieldAppearance(QPDF& pdf, QPDFObjectHandle widget,
+                                              const std::string& defaultAppearance, QPDFObjectHandle resources,
+                                              const QString& value);
+
 // The normal appearance poppler makes for display of a list box: its
 // frame, then its options (`options`, the shown texts, from `topIndex` on)
 // a line of 1.1 font sizes each from the top, two points past the border,

@@ -234,6 +234,14 @@ void makeFieldAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation, bool
             return;
         }
     }
+    if (type == "/Tx" && (field.getFlags() & multiline) != 0) {
+        QPDFObjectHandle made = madeMultilineFieldAppearance(pdf, widget, field.getDefaultAppearance(), resources,
+                                                             QString::fromStdString(field.getValueAsString()));
+        if (made.isStream()) {
+            setNormalAppearance(widget, made);
+            return;
+        }
+    }
     if (type == "/Tx" && (field.getFlags() & multiline) == 0) {
         // One line, as poppler lays it out.
         int comb = 0;

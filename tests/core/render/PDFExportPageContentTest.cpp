@@ -988,16 +988,17 @@ TEST_F(PDFExportPageContentTest, LinksFollowTheirPagesAndGoWithThem)
 TEST_F(PDFExportPageContentTest, AnOfficeSuiteFormExportsAsPopplerDrawsIt)
 {
     // A form as an office suite writes it, asking readers to make the
-    // appearances: text fields framed in /MK's colours, a combo box and a
-    // list box with chosen values, check boxes ticked in ZapfDingbats.
+    // appearances: text fields framed in /MK's colours (one of several
+    // lines), a combo box and a list box with chosen values, check boxes
+    // ticked in ZapfDingbats.
     const QByteArray widget = "/Type /Annot /Subtype /Widget /P 3 0 R /F 4 ";
     const QByteArray frame = " /MK << /BC [0.5 0.5 0.5] /BG [1 1 1] >> /BS << /W 1 /S /S >>";
     const QByteArray file = test::makeRawTestPDF({
-        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R] "
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R] "
         "/DR << /Font << /Helv 4 0 R /ZaDb 5 0 R >> >> /DA (/Helv 0 Tf 0 g) /NeedAppearances true >> >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] "
-        "/Annots [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R] >>",
+        "/Annots [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R] >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
         "<< " + widget + "/FT /Tx /T (name) /Rect [20 260 250 282] /DA (/Helv 12 Tf 0 0 0 rg) /V (Jane Doe)" + frame
@@ -1012,6 +1013,9 @@ TEST_F(PDFExportPageContentTest, AnOfficeSuiteFormExportsAsPopplerDrawsIt)
         "/MK << /BC [0.5 0.5 0.5] /BG [1 1 1] /CA (8) >> /BS << /W 1 /S /S >> >>",
         "<< " + widget + "/FT /Btn /T (terms) /Rect [60 50 76 66] /DA (/ZaDb 0 Tf 0 g) /V /Off /AS /Off "
         "/MK << /BC [0 0 0] /CA (4) >> /BS << /W 1 /S /S >> >>",
+        "<< " + widget + "/FT /Tx /Ff 4096 /T (notes) /Rect [260 90 380 282] /DA (/Helv 9 Tf 0 g) "
+        "/V (The quick brown fox jumps over the lazy dog, then naps; extraordinarily verbose words wrap.)" + frame
+            + " >>",
     });
     VectorDocument document = PDFCodec::importPDF(file, QStringLiteral("office form"), std::nullopt);
     ASSERT_EQ(document.pages.size(), 1);
