@@ -2,6 +2,14 @@
 #include "VectorController.h"
 #include "appmodel/AppModel.h"
 #include "appmodel/CommandShortcuts.h"
+#include "canvas/CanvasArea.h"
+#include "canvas/CanvasViewportView.h"
+#include "canvas/SinglePageCanvas.h"
+#include "core/support/PDFText.h"
+#include "core/support/TestPDF.h"
+#include "export/PDFExport.h"
+#include "pdf/PDFImport.h"
+#include "window/ContentView.h"
 #include "window/MainMenuBar.h"
 
 #include <QAction>
@@ -407,4 +415,64 @@ TEST_F(MenuBarTest, RemoteEditsWhileAMenuIsOpenOnlyUpdateItInPlace)
     EXPECT_FALSE(action(EditorCommand::nextPage)->isEnabled());
     editing->close();
     ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+}
+
+namespace {
+
+// A line ("gypsy") over a line whose first word is raised into it, and a
+// line above both.
+QByteArray lineOverARaisedWord()
+{
+    const QByteArray content = "BT /F1 12 Tf 20 140 Td (Kept line above) Tj ET "
+                               "BT /F1 12 Tf 20 100 Td (gypsy) Tj ET "
+                               "BT /F1 12 Tf 20 89 Td 3 Ts (judge) Tj 0 Ts ( rhythm.) Tj ET";
+    return zelvane::testing::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    });
+}
+
+}  // namespace
+
+TEST_F(MenuBarTest, TheDeleteKeyOnALineChosenOnTheSheetRemovesWhatTheApiRemoves)
+{
+    const QByteArray source = lineOverARaisedWord();
+    const auto exportedText = [&] {
+        return zelvane::testing::pdfToText(PDFCodec::exportPDF(controller().document())).simplified();
+    };
+    const auto gypsy = [&]() -> std::optional<VectorElement> {
+        for (const VectorElement& element : controller().currentPage().elements) {
+            if (element.text() && element.text()->text == QStringLiteral("gypsy"))
+                return element;
+        }
+        return std::nullopt;
+    };
+
+    // Through the API: the line's text emptied.
+    controller().setDocument(PDFCodec::importPDF(source, QStringLiteral("raised"), std::nullopt));
+    ASSERT_TRUE(gypsy());
+    ASSERT_TRUE(controller().replaceMatchedText(0, QStringLiteral("gypsy"), QString(), QStringLiteral("API")));
+    const QString throughTheApi = exportedText();
+    EXPECT_EQ(throughTheApi.toStdString(), "Kept line above judge rhythm.");
+
+    // On the sheet: the line clicked, then the Delete key.
+    controller().setDocument(PDFCodec::importPDF(source, QStringLiteral("raised"), std::nullopt));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    SinglePageCanvas* canvas = window->content()->canvasArea()->viewport()->singlePageCanvas();
+    ASSERT_TRUE(canvas && canvas->isVisible());
+    const std::optional<VectorElement> line = gypsy();
+    ASSERT_TRUE(line);
+    const QRectF frame = line->frame.toQRectF();
+    const QPoint onLine = canvas->geometry().pageToPane(VectorPoint{frame.center().x(), frame.center().y()}).toPoint();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, onLine);
+    ASSERT_EQ(controller().selection(), QSet<QUuid>{line->id});
+    QTest::keyClick(canvas, Qt::Key_Delete);
+    ASSERT_FALSE(gypsy());
+    EXPECT_EQ(controller().currentPage().redactedPDFRects.size(), 1);
+    EXPECT_EQ(exportedText().toStdString(), throughTheApi.toStdString());
 }

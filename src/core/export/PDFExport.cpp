@@ -2,6 +2,7 @@
 #include "QPDFPreparation.h"
 #include "export/OverlayPart.h"
 #include "export/PageDrawingThreads.h"
+#include "export/PageLinks.h"
 #include "export/StreamDeflate.h"
 
 #include "CodecError.h"
@@ -18,6 +19,7 @@
 #include "pdf/PDFOptionalContent.h"
 #include "pdf/PDFPageAnnotations.h"
 #include "pdf/PDFResourcePruning.h"
+#include "pdf/ToUnicodeCMap.h"
 #include "render/PageRenderer.h"
 
 #include <QBuffer>
@@ -44,6 +46,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <future>
 #include <map>
@@ -465,6 +468,10 @@ struct SourcePDF {
     std::vector<QPDFPageObjectHelper> pages;
     PDFWorkTally work;
     PDFMeasuredFonts fonts;
+    // The codes the removals took out and kept, by ToUnicode map, and the
+    // pages exported without a removal (what they show is not known).
+    PDFToUnicodeUses toUnicodeUses;
+    std::vector<QPDFObjectHandle> unwalkedForms;
     // The editor shows pages no qpdf reading gives: each is written as a
     // picture of what the editor shows.
     bool shownByPopplerAlone = false;
@@ -635,7 +642,7 @@ std::optional<QPDFObjectHandle> backdropForm(QPDF& output, std::map<const char*,
         !masking.masks.isEmpty()) {
         try {
             drawn = removeContentUnderMasks(*source.pdf, form, masking.masks, masking.keptLines, &source.fonts,
-                                            &masking.characters);
+                                            &masking.characters, &source.toUnicodeUses);
         } catch (const PDFUnfilterableContent& error) {
             *unfilterable = QString::fromUtf8(error.what());
         }
@@ -645,11 +652,13 @@ std::optional<QPDFObjectHandle> backdropForm(QPDF& output, std::map<const char*,
             drawn = form;
             try {
                 drawn = removeContentUnderMasks(*source.pdf, form, masking.masks, masking.keptLines, &source.fonts,
-                                            &masking.characters);
+                                            &masking.characters, &source.toUnicodeUses);
                 unfilterable->reset();
             } catch (const PDFUnfilterableContent&) {
             }
         }
+    } else {
+        source.unwalkedForms.push_back(form);
     }
     try {
         if (drawn.isSameObjectAs(form)) {
@@ -662,6 +671,93 @@ std::optional<QPDFObjectHandle> backdropForm(QPDF& output, std::map<const char*,
         return output.copyForeignObject(drawn);
     } catch (const std::exception& error) {
         throw DamagedBackdrop(error.what());
+    }
+}
+
+// Adds the ToUnicode maps of the fonts `object` (a form, a font, a pattern,
+// a graphics state) shows text in, through its resources, to `maps`.
+void gatherToUnicodeMaps(QPDFObjectHandle object, std::set<QPDFObjGen>& maps, std::set<QPDFObjGen>& seen,
+                         int depth = 0)
+{
+    if (depth > 32 || !(object.isDictionary() || object.isStream())) {
+        return;
+    }
+    if (object.isIndirect() && !seen.insert(object.getObjGen()).second) {
+        return;
+    }
+    QPDFObjectHandle dictionary = object.isStream() ? object.getDict() : object;
+    if (QPDFObjectHandle map = dictionary.getKey("/ToUnicode"); map.isIndirect()) {
+        maps.insert(map.getObjGen());
+    }
+    QPDFObjectHandle resources = dictionary.getKey("/Resources");
+    if (!resources.isDictionary()) {
+        return;
+    }
+    for (const char* category : {"/Font", "/XObject", "/Pattern", "/ExtGState"}) {
+        QPDFObjectHandle named = resources.getKey(category);
+        if (!named.isDictionary()) {
+            continue;
+        }
+        for (auto [name, value] : named.ditems()) {
+            if (std::string(category) == "/ExtGState") {
+                QPDFObjectHandle font = value.isDictionary() ? value.getKey("/Font") : QPDFObjectHandle::newNull();
+                if (font.isArray() && font.getArrayNItems() > 0) {
+                    gatherToUnicodeMaps(font.getArrayItem(0), maps, seen, depth + 1);
+                }
+                continue;
+            }
+            gatherToUnicodeMaps(value, maps, seen, depth + 1);
+        }
+    }
+}
+
+// The ToUnicode maps of `source` that the removals used lose the entries of
+// the codes only removed glyphs showed (entries a kept glyph shows stay), in
+// their copies in `output`. A map a page exported without a removal may
+// read keeps every entry.
+void dropRemovedCodesFromToUnicodeMaps(QPDF& output, SourcePDF& source)
+{
+    std::map<QPDFObjGen, std::set<std::string>> drops;
+    for (const auto& [map, use] : source.toUnicodeUses) {
+        std::set<std::string> gone;
+        std::set_difference(use.removed.begin(), use.removed.end(), use.kept.begin(), use.kept.end(),
+                            std::inserter(gone, gone.end()));
+        if (!gone.empty()) {
+            drops.emplace(map, std::move(gone));
+        }
+    }
+    if (drops.empty()) {
+        return;
+    }
+    std::set<QPDFObjGen> unknown;
+    std::set<QPDFObjGen> seen;
+    for (const QPDFObjectHandle& form : source.unwalkedForms) {
+        try {
+            gatherToUnicodeMaps(form, unknown, seen);
+        } catch (const std::exception&) {
+            return;  // what such a page reads is not known
+        }
+    }
+    for (const auto& [map, gone] : drops) {
+        if (unknown.count(map) != 0) {
+            continue;
+        }
+        try {
+            QPDFObjectHandle stream = source.pdf->getObject(map);
+            if (!stream.isStream()) {
+                continue;
+            }
+            const std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_generalized);
+            const std::optional<std::string> pruned = toUnicodeWithout(
+                std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), gone);
+            if (!pruned) {
+                continue;
+            }
+            output.copyForeignObject(stream).replaceStreamData(*pruned, QPDFObjectHandle::newNull(),
+                                                               QPDFObjectHandle::newNull());
+        } catch (const std::exception&) {
+            continue;  // left as it is
+        }
     }
 }
 
@@ -826,12 +922,12 @@ private:
     QByteArray& m_bytes;
 };
 
-// The page's colour, or none when it is white: readers show white paper
-// under a page, as they do under the original one.
+// The page's colour, or none when it is white or wholly transparent:
+// readers show white paper under a page, as they do under the original one.
 std::optional<RGBAColor> pageColour(const VectorPage& page)
 {
     const RGBAColor background = RGBAColor::fromHex(page.backgroundColorHex).value_or(RGBAColor(1, 1, 1, 1));
-    if (background.r >= 1 && background.g >= 1 && background.b >= 1) {
+    if ((background.r >= 1 && background.g >= 1 && background.b >= 1) || !(background.a > 0)) {
         return std::nullopt;
     }
     return background;
@@ -1101,6 +1197,7 @@ QByteArray writeDocument(const VectorDocument& document, OverlayDrawing& overlay
         for (auto& [data, source] : sources) {
             if (source.pdf && !source.pages.empty()) {
                 sourceFiles.push_back(source.pdf.get());
+                dropRemovedCodesFromToUnicodeMaps(output, source);
             }
         }
         copyOptionalContent(output, sourceFiles);
@@ -1165,10 +1262,21 @@ QByteArray writeDocument(const VectorDocument& document, OverlayDrawing& overlay
         // What closes every page's drawing, compressed once for all pages
         // rather than once a page by the writer.
         const std::string closingContent = deflated(std::string("\nQ\n"));
+        // The pages the backdrops show, for the links they carry.
+        std::vector<std::optional<LinkedPageSource>> linkSources(pages.size());
         for (size_t i = 0; i < pages.size(); ++i) {
             const VectorPage& page = document.pages[qsizetype(i)];
             QPDFPageObjectHelper& out = pages[i];
             const Backdrop& backdrop = backdrops[i];
+            if (backdrop.form) {
+                const auto source = sources.find(page.pdfPageData->constData());
+                const qint64 index = std::max<qint64>(page.pdfPageIndex, 0);
+                if (source != sources.end() && source->second.pdf && index < qint64(source->second.pages.size())) {
+                    linkSources[i] = LinkedPageSource{source->second.pdf.get(),
+                                                      source->second.pages[size_t(index)].getObjectHandle(),
+                                                      qsizetype(index), backdropMatrix(page, backdrop.mediaBox)};
+                }
+            }
 
             // Qt writes whole-point page sizes and flips its drawing about
             // that height: shift it onto the exact page.
@@ -1225,6 +1333,7 @@ QByteArray writeDocument(const VectorDocument& document, OverlayDrawing& overlay
             }
             out.addPageContents(closing, false);
         }
+        carryLinks(output, pages, linkSources);
         compression.finish();
         QByteArray written;
         {

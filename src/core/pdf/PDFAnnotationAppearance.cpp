@@ -1051,45 +1051,6 @@ std::string radioDot(QPDFObjectHandle colour, double width, double height)
     return "q " + fill + "\n" + circlePath(width / 2, height / 2, 0.2 * std::min(width, height), Arc::whole) + "f Q\n";
 }
 
-std::string linkBorder(QPDFObjectHandle link)
-{
-    try {
-        const std::optional<ShownBorder> border = shownBorder(link, ShownBorder());
-        QPDFObjectHandle rectangle = link.getKey("/Rect");
-        if (!border || !(border->width > 0) || !rectangle.isRectangle()) {
-            return {};
-        }
-        // An empty /C is no colour; three components an RGB one; any other
-        // colour black, as poppler draws it.
-        std::string colour = "0 0 0 RG";
-        if (QPDFObjectHandle components = link.getKey("/C"); components.isArray()) {
-            if (components.getArrayNItems() == 0) {
-                return {};
-            }
-            if (components.getArrayNItems() == 3) {
-                colour.clear();
-                for (QPDFObjectHandle component : components.aitems()) {
-                    const double value = component.isNumber() ? component.getNumericValue() : 0;
-                    colour += number(value >= 0 && value <= 1 ? value : 0) + " ";
-                }
-                colour += "RG";
-            }
-        }
-        const QPDFObjectHandle::Rectangle rect = rectangle.getArrayAsRectangle();
-        const std::string left = number(std::min(rect.llx, rect.urx));
-        const std::string right = number(std::max(rect.llx, rect.urx));
-        const std::string bottom = number(std::min(rect.lly, rect.ury));
-        const std::string top = number(std::max(rect.lly, rect.ury));
-        std::string path = left + " " + bottom + " m " + right + " " + bottom + " l";
-        if (border->style != ShownBorder::Style::underlined) {
-            path += " " + right + " " + top + " l " + left + " " + top + " l h";
-        }
-        return "q " + colour + " " + number(border->width) + " w " + dashOperator(*border) + path + " S Q\n";
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 QPDFObjectHandle madeTextFieldAppearance(QPDF& pdf, QPDFObjectHandle widget, const std::string& defaultAppearance,
                                          QPDFObjectHandle resources, const QString& value, int comb)
 {
@@ -1161,6 +1122,168 @@ QPDFObjectHandle madeTextFieldAppearance(QPDF& pdf, QPDFObjectHandle widget, con
                        + QPDFObjectHandle::newString(bytes).unparse() + " Tj\n";
         }
         content += "ET Q\nEMC\n";
+        return newForm(pdf, content, QRectF(0, 0, width, height), resources);
+    } catch (const std::exception&) {
+        return QPDFObjectHandle::newNull();
+    }
+}
+
+QPDFObjectHandle madeMultilineFieldAppearance(QPDF& pdf, QPDFObjectHandle widget,
+                                              const std::string& defaultAppearance, QPDFObjectHandle resources,
+                                              const QString& value)
+{
+    try {
+        QPDFObjectHandle rectangle = widget.getKey("/Rect");
+        if (!rectangle.isRectangle()) {
+            return QPDFObjectHandle::newNull();
+        }
+        const QPDFObjectHandle::Rectangle rect = rectangle.getArrayAsRectangle();
+        const double width = std::abs(rect.urx - rect.llx);
+        const double height = std::abs(rect.ury - rect.lly);
+        const DefaultAppearance da = readDefaultAppearance(defaultAppearance);
+        const double size = da.fontSize;
+        if (!(width > 0) || !(height > 0) || !(size > 0)) {
+            return QPDFObjectHandle::newNull();
+        }
+        QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+        QPDFObjectHandle font = fonts.isDictionary() && !da.fontName.empty() ? fonts.getKey(da.fontName)
+                                                                              : QPDFObjectHandle::newNull();
+        if (!font.isDictionary()) {
+            return QPDFObjectHandle::newNull();
+        }
+        const PDFFontMetrics metrics(font);
+        double border = 0;
+        std::string content = fieldFrame(widget, width, height, &border);
+        const std::string bytes = winAnsiBytes(value);
+        const std::vector<PDFGlyph> glyphs = metrics.glyphs(bytes);
+        const double limit = (width - 2 * border) / size;
+        const long long alignment = QPDFFormFieldObjectHelper(widget).getQuadding();
+        content += "/Tx BMC\nq BT " + da.colourOperands + " " + da.colourOperator + "\n" + da.fontName + " "
+                   + number(size) + " Tf\n0 " + number(height - 3) + " Td\n";
+        // Lines as poppler lays them out: up to a line break, or to the last
+        // space before the width is passed (or the character passing it,
+        // when there is no space), the space or break itself not shown.
+        double previousX = 0;
+        size_t at = 0;
+        while (at < glyphs.size()) {
+            size_t end = at;
+            double advance = 0;
+            std::optional<size_t> lastSpace;
+            double widthAtSpace = 0;
+            size_t next = glyphs.size();
+            for (; end < glyphs.size(); ++end) {
+                const std::string& code = glyphs[end].code;
+                if (code == "\r" || code == "\n") {
+                    next = end + 1;
+                    if (code == "\r" && next < glyphs.size() && glyphs[next].code == "\n") {
+                        ++next;
+                    }
+                    break;
+                }
+                if (code == " ") {
+                    lastSpace = end;
+                    widthAtSpace = advance;
+                }
+                if (advance + glyphs[end].advance > limit && end > at) {
+                    if (lastSpace && *lastSpace > at) {
+                        end = *lastSpace;
+                        advance = widthAtSpace;
+                        next = end + 1;
+                    } else {
+                        next = end;
+                    }
+                    break;
+                }
+                advance += glyphs[end].advance;
+            }
+            if (end == glyphs.size()) {
+                next = end;
+            }
+            std::string line;
+            for (size_t i = at; i < end; ++i) {
+                line += glyphs[i].code;
+            }
+            const double lineWidth = advance * size;
+            const double x = alignment == 1 ? (width - lineWidth) / 2
+                             : alignment == 2 ? width - border - 2 - lineWidth
+                                              : border + 2;
+            content += number(x - previousX) + " " + number(-size) + " Td "
+                       + QPDFObjectHandle::newString(line).unparse() + " Tj\n";
+            previousX = x;
+            at = next;
+        }
+        content += "ET Q\nEMC\n";
+        return newForm(pdf, content, QRectF(0, 0, width, height), resources);
+    } catch (const std::exception&) {
+        return QPDFObjectHandle::newNull();
+    }
+}
+
+QPDFObjectHandle madeListBoxAppearance(QPDF& pdf, QPDFObjectHandle widget, const std::string& defaultAppearance,
+                                       QPDFObjectHandle resources, const QStringList& options,
+                                       const std::vector<bool>& chosen, qsizetype topIndex)
+{
+    try {
+        QPDFObjectHandle rectangle = widget.getKey("/Rect");
+        if (!rectangle.isRectangle()) {
+            return QPDFObjectHandle::newNull();
+        }
+        const QPDFObjectHandle::Rectangle rect = rectangle.getArrayAsRectangle();
+        const double width = std::abs(rect.urx - rect.llx);
+        const double height = std::abs(rect.ury - rect.lly);
+        if (!(width > 0) || !(height > 0)) {
+            return QPDFObjectHandle::newNull();
+        }
+        const DefaultAppearance da = readDefaultAppearance(defaultAppearance);
+        QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+        QPDFObjectHandle font = fonts.isDictionary() && !da.fontName.empty() ? fonts.getKey(da.fontName)
+                                                                              : QPDFObjectHandle::newNull();
+        if (!font.isDictionary()) {
+            return QPDFObjectHandle::newNull();
+        }
+        const PDFFontMetrics metrics(font);
+        double border = 0;
+        std::string content = fieldFrame(widget, width, height, &border);
+        std::vector<std::string> lines;
+        std::vector<double> advances;
+        double widest = 0;
+        for (const QString& option : options) {
+            std::string bytes = winAnsiBytes(option);
+            bytes.erase(std::remove(bytes.begin(), bytes.end(), '\n'), bytes.end());
+            double advance = 0;
+            for (const PDFGlyph& glyph : metrics.glyphs(bytes)) {
+                advance += glyph.advance;
+            }
+            widest = std::max(widest, advance);
+            lines.push_back(std::move(bytes));
+            advances.push_back(advance);
+        }
+        double size = da.fontSize;
+        if (!(size > 0)) {
+            size = height - 2 * border;
+            if (widest > 0) {
+                size = std::min(size, (width - 4 - 2 * border) / widest);
+            }
+            size = std::max(1.0, std::floor(size));
+        }
+        const long long alignment = QPDFFormFieldObjectHelper(widget).getQuadding();
+        double y = height - 1.1 * size;
+        for (qsizetype i = std::max<qsizetype>(topIndex, 0); i < qsizetype(lines.size()); ++i) {
+            const bool on = size_t(i) < chosen.size() && chosen[size_t(i)];
+            content += "q\n";
+            if (on) {
+                content += "0 g\n" + number(border) + " " + number(y - 0.2 * size) + " " + number(width - 2 * border)
+                           + " " + number(1.1 * size) + " re f\n";
+            }
+            const double textWidth = advances[size_t(i)] * size;
+            const double x = alignment == 1 ? (width - textWidth) / 2
+                             : alignment == 2 ? width - border - 2 - textWidth
+                                              : border + 2;
+            content += "BT " + da.colourOperands + " " + da.colourOperator + "\n" + (on ? "1 g\n" : "")
+                       + da.fontName + " " + number(size) + " Tf\n1 0 0 1 " + number(x) + " " + number(y) + " Tm "
+                       + QPDFObjectHandle::newString(lines[size_t(i)]).unparse() + " Tj\nET\nQ\n";
+            y -= 1.1 * size;
+        }
         return newForm(pdf, content, QRectF(0, 0, width, height), resources);
     } catch (const std::exception&) {
         return QPDFObjectHandle::newNull();

@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
@@ -10,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zelvane {
 
@@ -51,12 +53,6 @@ std::string fieldFrame(QPDFObjectHandle widget, double width, double height, dou
 // colour.
 std::string radioDot(QPDFObjectHandle colour, double width, double height);
 
-// The frame poppler draws about a link in page space: along its /Rect, in
-// the width and style of its /BS or /Border (one point, solid, when it has
-// neither), in its /C when that is RGB (black otherwise, nothing when /C is
-// empty). Empty when no frame shows. Never throws.
-std::string linkBorder(QPDFObjectHandle link);
-
 // The normal appearance poppler makes for display of a one-line text field
 // (`value` in `defaultAppearance`, its font taken from `resources`): its
 // frame, then the value at two points past the border, its baseline 0.4 of
@@ -65,5 +61,25 @@ std::string linkBorder(QPDFObjectHandle link);
 // the font cannot be measured. Never throws.
 QPDFObjectHandle madeTextFieldAppearance(QPDF& pdf, QPDFObjectHandle widget, const std::string& defaultAppearance,
                                          QPDFObjectHandle resources, const QString& value, int comb);
+
+// The normal appearance poppler makes for display of a multi-line text
+// field of a set font size: its frame, then `value` broken into lines at
+// spaces (and at its own line breaks) to fit two points inside the border,
+// the first line's baseline three points and a font size under the top, a
+// font size apart. Null when the font cannot be measured or its size is 0
+// (fitted). Never throws.
+QPDFObjectHandle madeMultilineFieldAppearance(QPDF& pdf, QPDFObjectHandle widget,
+                                              const std::string& defaultAppearance, QPDFObjectHandle resources,
+                                              const QString& value);
+
+// The normal appearance poppler makes for display of a list box: its
+// frame, then its options (`options`, the shown texts, from `topIndex` on)
+// a line of 1.1 font sizes each from the top, two points past the border,
+// a chosen one (`chosen`) in white on a black band. A font size of 0 fits
+// the box's height and its widest option. Null when the font cannot be
+// measured. Never throws.
+QPDFObjectHandle madeListBoxAppearance(QPDF& pdf, QPDFObjectHandle widget, const std::string& defaultAppearance,
+                                       QPDFObjectHandle resources, const QStringList& options,
+                                       const std::vector<bool>& chosen, qsizetype topIndex);
 
 }  // namespace zelvane

@@ -75,7 +75,7 @@ PDFCharacterIndex::PDFCharacterIndex(const QList<PDFMaskRect>& masks, const QLis
 }
 
 std::optional<bool> PDFCharacterIndex::removed(const QPointF& centre, const QPointF& onBaseline, const QRectF& glyphBox,
-                                               std::vector<bool>& taken) const
+                                               std::vector<bool>& taken, double* unlikeness) const
 {
     std::optional<size_t> chosen;
     double nearest = qInf();
@@ -119,6 +119,9 @@ std::optional<bool> PDFCharacterIndex::removed(const QPointF& centre, const QPoi
         return std::nullopt;
     }
     taken[*chosen] = true;
+    if (unlikeness) {
+        *unlikeness = nearest;
+    }
     return m_boxes[*chosen].removed;
 }
 

@@ -34,9 +34,10 @@ public:
     // of a formula lie in one another's boxes); of boxes alike (an accent
     // drawn over its letter), the first in the reader's order not taken by
     // an earlier glyph. `taken` (size() flags) marks the boxes glyphs were
-    // found in.
+    // found in. `unlikeness`, when given, is set to how far the chosen box's
+    // edges lie from the glyph's (summed).
     std::optional<bool> removed(const QPointF& centre, const QPointF& onBaseline, const QRectF& glyphBox,
-                                std::vector<bool>& taken) const;
+                                std::vector<bool>& taken, double* unlikeness = nullptr) const;
 
 private:
     // (Any map that keeps the order of places will do: boxes are put in

@@ -291,6 +291,10 @@ double distanceToLine(const QPointF& point, const QLineF& line)
 // line's, in units of the line's size.
 constexpr double kOnBaseline = 0.3;
 
+// A character's box is a glyph's own when their edges lie this close (all
+// four summed), in units of the glyph box's height.
+constexpr double kAlikeBoxes = 0.25;
+
 
 // Which glyphs go: those under masks, decided by the line they belong to
 // where a mask covers a printed line: by the characters of the lines where
@@ -298,10 +302,13 @@ constexpr double kOnBaseline = 0.3;
 class GlyphFate {
 public:
     // `characters`, when given, indexes the characters of the lines (else
-    // they are indexed here).
+    // they are indexed here). `foundLines` flags the masks whose line was
+    // found from their area by the glyphs (see findLinesOfAreas): the
+    // characters know nothing of those lines.
     GlyphFate(const QList<PDFMaskRect>& masks, const QList<PDFPrintedLine>& keptLines,
-              const PDFIndexedCharacters* characters)
-        : m_masks(masks), m_keptLines(keptLines), m_areas(masks, false), m_lines(masks, true)
+              const PDFIndexedCharacters* characters, std::vector<bool> foundLines = {})
+        : m_masks(masks), m_keptLines(keptLines), m_areas(masks, false), m_lines(masks, true),
+          m_foundLines(std::move(foundLines))
     {
         if (characters && characters->index) {
             m_characters = characters->index;
@@ -325,11 +332,17 @@ public:
             return true;
         }
         if (!m_characters->empty()) {
+            const QRectF asCharacter = m_mapped ? m_toCharacters.mapRect(box) : box;
+            double unlikeness = 0;
             const std::optional<bool> removed =
                 m_mapped ? m_characters->removed(m_toCharacters.map(centre), m_toCharacters.map(onBaseline),
-                                                 m_toCharacters.mapRect(box), m_taken)
-                         : m_characters->removed(centre, onBaseline, box, m_taken);
-            if (removed) {
+                                                 asCharacter, m_taken, &unlikeness)
+                         : m_characters->removed(centre, onBaseline, box, m_taken, &unlikeness);
+            // A kept line's character claims the glyph when it is that
+            // glyph (its box alike), or when the glyph lies on no line
+            // found from its area: such a line has no characters of its own.
+            const bool alike = unlikeness <= kAlikeBoxes * asCharacter.height();
+            if (removed && (*removed || alike || !onFoundLine(onBaseline))) {
                 return *removed;
             }
         }
@@ -348,6 +361,28 @@ public:
     }
 
 private:
+    // True when the glyph lies on the baseline of a line found from its
+    // area rather than on a kept line's: a kept line's character holding it
+    // does not make it the kept line's, as that line's own characters are
+    // not known to claim it.
+    bool onFoundLine(const QPointF& onBaseline) const
+    {
+        if (m_foundLines.empty()) {
+            return false;
+        }
+        return m_lines.any(
+            onBaseline,
+            [&](qsizetype index) {
+                if (size_t(index) >= m_foundLines.size() || !m_foundLines[size_t(index)]) {
+                    return false;
+                }
+                const PDFPrintedLine& line = *m_masks[index].line;
+                return distanceToLine(onBaseline, line.baseline) <= kOnBaseline * std::abs(line.size)
+                       && !keptFrom(index, onBaseline);
+            },
+            m_foundHint);
+    }
+
     // True when the glyph belongs to a kept line rather than to the line
     // the mask covers.
     bool keptFrom(qsizetype index, const QPointF& onBaseline) const
@@ -383,6 +418,8 @@ private:
     mutable size_t m_areaHint = 0;
     mutable size_t m_lineHint = 0;
     mutable size_t m_baselineHint = 0;
+    std::vector<bool> m_foundLines;
+    mutable size_t m_foundHint = 0;
 };
 
 // A glyph as a survey of the content finds it, in the page's user space:
@@ -406,6 +443,8 @@ struct Context {
     // resources call it: they are told apart by the object).
     std::vector<QPDFObjectHandle> lostLists;
     std::vector<QPDFObjectHandle> foundLost;
+    // The codes shown with a ToUnicode map, gone and kept, when asked for.
+    PDFToUnicodeUses* toUnicodeUses = nullptr;
 };
 
 bool holdsList(const std::vector<QPDFObjectHandle>& lists, QPDFObjectHandle list)
@@ -947,6 +986,13 @@ private:
         };
         bool keptAny = false;
         const bool sizeless = size == 0 || scale == 0;
+        // Where the codes shown are told, for the map they are read with.
+        PDFToUnicodeUse* codeUse = nullptr;
+        if (m_context.toUnicodeUses && !m_context.survey && m_state.font.isDictionary()) {
+            if (QPDFObjectHandle map = m_state.font.getKey("/ToUnicode"); map.isStream() && map.isIndirect()) {
+                codeUse = &(*m_context.toUnicodeUses)[map.getObjGen()];
+            }
+        }
         const Affine userSpace(m_state.ctm);
         const Affine towardsUser = Affine(m_textMatrix) * userSpace;
         for (const PDFContentOperand& item : items) {
@@ -1005,7 +1051,13 @@ private:
                             throw PDFUnfilterableContent("text of size zero under a mask");
                         }
                         pending -= (glyph.advance * size + spacing) * 1000.0 / size;
+                        if (codeUse) {
+                            codeUse->removed.insert(glyph.code);
+                        }
                     } else {
+                        if (codeUse) {
+                            codeUse->kept.insert(glyph.code);
+                        }
                         if (pending != 0) {
                             flushString();
                             array += contentNumberText(pending) + ' ';
@@ -1430,13 +1482,20 @@ void findLinesOfAreas(QList<PDFMaskRect>& masks, const std::vector<SurveyedGlyph
 {
     // Areas holding more glyphs than this are no line.
     constexpr size_t kMostGlyphs = 2000;
-    const auto ofKeptLine = [&](const QPointF& point) {
+    // How far the point lies from the baseline of the nearest kept line
+    // whose box holds it and whose baseline it lies on, if any.
+    const auto toKeptLine = [&](const QPointF& point) {
+        std::optional<double> nearest;
         for (const PDFPrintedLine& kept : keptLines) {
-            if (kept.box.contains(point) && distanceToLine(point, kept.baseline) <= kOnBaseline * std::abs(kept.size)) {
-                return true;
+            if (!kept.box.contains(point)) {
+                continue;
+            }
+            const double distance = distanceToLine(point, kept.baseline);
+            if (distance <= kOnBaseline * std::abs(kept.size) && (!nearest || distance < *nearest)) {
+                nearest = distance;
             }
         }
-        return false;
+        return nearest;
     };
     for (PDFMaskRect& mask : masks) {
         if (mask.line) {
@@ -1444,9 +1503,16 @@ void findLinesOfAreas(QList<PDFMaskRect>& masks, const std::vector<SurveyedGlyph
         }
         const QRectF area = mask.rect.normalized();
         std::vector<const SurveyedGlyph*> inside;
+        // Glyphs that lie on a kept line's baseline too, and how far from it.
+        std::vector<std::pair<const SurveyedGlyph*, double>> contested;
         for (const SurveyedGlyph& glyph : glyphs) {
             const QPointF middle = (glyph.start + glyph.end) / 2;
-            if (area.contains(middle) && glyph.size > 0 && !ofKeptLine(middle)) {
+            if (!area.contains(middle) || !(glyph.size > 0)) {
+                continue;
+            }
+            if (const std::optional<double> toKept = toKeptLine(middle)) {
+                contested.emplace_back(&glyph, *toKept);
+            } else {
                 inside.push_back(&glyph);
             }
         }
@@ -1455,6 +1521,16 @@ void findLinesOfAreas(QList<PDFMaskRect>& masks, const std::vector<SurveyedGlyph
         }
         const SurveyedGlyph& first = *inside.front();
         const QLineF baseline(first.start, first.end == first.start ? first.start + QPointF(1, 0) : first.end);
+        // Of those, the glyphs nearer this line's baseline than the kept
+        // line's are this line's, as the walk tells them apart.
+        for (const auto& [glyph, toKept] : contested) {
+            if (distanceToLine((glyph->start + glyph->end) / 2, baseline) < toKept) {
+                inside.push_back(glyph);
+            }
+        }
+        if (inside.size() > kMostGlyphs) {
+            continue;
+        }
         QRectF reach;
         bool oneLine = true;
         for (const SurveyedGlyph* glyph : inside) {
@@ -1484,7 +1560,7 @@ void findLinesOfAreas(QList<PDFMaskRect>& masks, const std::vector<SurveyedGlyph
 
 QPDFObjectHandle removeContentUnderMasks(QPDF& pdf, QPDFObjectHandle form, const QList<PDFMaskRect>& masks,
                                          const QList<PDFPrintedLine>& keptLines, PDFMeasuredFonts* measured,
-                                         const PDFIndexedCharacters* characters)
+                                         const PDFIndexedCharacters* characters, PDFToUnicodeUses* toUnicodeUses)
 {
     PDFMeasuredFonts ownFonts;
     PDFMeasuredFonts& fonts = measured ? *measured : ownFonts;
@@ -1507,15 +1583,23 @@ QPDFObjectHandle removeContentUnderMasks(QPDF& pdf, QPDFObjectHandle form, const
         filterContent(survey, form, form.getDict().getKey("/Resources"), QTransform(), 0);
         findLinesOfAreas(judged, glyphs, keptLines);
     }
+    std::vector<bool> foundLines(size_t(judged.size()), false);
+    for (qsizetype i = 0; i < judged.size(); ++i) {
+        foundLines[size_t(i)] = judged[i].line && !masks[i].line;
+    }
     // A property list that lost its statements in one content loses them in
     // every content naming it, those walked before it included: the walk is
     // made again, knowing the lists, until it finds no more (the lists a
     // walk finds go by the glyphs alone, so a second walk finds the same).
     std::vector<QPDFObjectHandle> lostLists;
     FilteredContent filtered;
+    PDFToUnicodeUses codes;
     for (int walk = 0;; ++walk) {
-        Context context{pdf, judged, GlyphFate(judged, keptLines, characters), fonts, {}};
+        Context context{pdf, judged, GlyphFate(judged, keptLines, characters, foundLines), fonts, {}};
         context.lostLists = lostLists;
+        // What the last walk, the one written, shows.
+        codes.clear();
+        context.toUnicodeUses = toUnicodeUses ? &codes : nullptr;
         if (form.isIndirect()) {
             context.openForms.insert(form.getObjGen());
         }
@@ -1529,6 +1613,13 @@ QPDFObjectHandle removeContentUnderMasks(QPDF& pdf, QPDFObjectHandle form, const
             if (!holdsList(lostLists, list)) {
                 lostLists.push_back(list);
             }
+        }
+    }
+    if (toUnicodeUses) {
+        for (auto& [map, use] : codes) {
+            PDFToUnicodeUse& all = (*toUnicodeUses)[map];
+            all.removed.merge(use.removed);
+            all.kept.merge(use.kept);
         }
     }
     if (!filtered.changed) {

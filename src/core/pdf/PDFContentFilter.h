@@ -7,6 +7,8 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
@@ -23,6 +25,14 @@ struct PDFIndexedCharacters {
     std::shared_ptr<const PDFCharacterIndex> index;
     QTransform fromForm;
 };
+
+// The character codes a removal took out of a content and those it kept,
+// by the ToUnicode map (an indirect stream) their fonts read them with.
+struct PDFToUnicodeUse {
+    std::set<std::string> removed;
+    std::set<std::string> kept;
+};
+using PDFToUnicodeUses = std::map<QPDFObjGen, PDFToUnicodeUse>;
 
 // The fonts of one PDF measured by the filter, by object: kept from page to
 // page of that PDF (never across PDFs, whose objects share numbers).
@@ -60,10 +70,13 @@ struct PDFMeasuredFonts {
 // image that cannot be decoded): nothing is then changed. `fonts`, when
 // given, keeps the fonts measured for other forms of `pdf`. `characters`,
 // when given, are the characters of the lines of `masks` and `keptLines`
-// (which then need not carry them), indexed already.
+// (which then need not carry them), indexed already. `toUnicodeUses`, when
+// given, gathers the codes of the glyphs shown in fonts with a ToUnicode
+// map that went and that stayed (added to what it holds).
 QPDFObjectHandle removeContentUnderMasks(QPDF& pdf, QPDFObjectHandle form, const QList<PDFMaskRect>& masks,
                                          const QList<PDFPrintedLine>& keptLines = {},
                                          PDFMeasuredFonts* fonts = nullptr,
-                                         const PDFIndexedCharacters* characters = nullptr);
+                                         const PDFIndexedCharacters* characters = nullptr,
+                                         PDFToUnicodeUses* toUnicodeUses = nullptr);
 
 }  // namespace zelvane

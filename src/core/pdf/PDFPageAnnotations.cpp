@@ -185,6 +185,63 @@ void makeFieldAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation, bool
     }
     constexpr int multiline = 1 << 12;
     constexpr int combed = 1 << 24;
+    constexpr int combo = 1 << 17;
+    QPDFObjectHandle form = pdf.getRoot().getKey("/AcroForm");
+    QPDFObjectHandle resources = widget.getKey("/DR");
+    if (!resources.isDictionary()) {
+        resources = form.isDictionary() ? form.getKey("/DR") : QPDFObjectHandle::newNull();
+    }
+    if (type == "/Ch") {
+        // As poppler shows a choice: a combo box as a one-line text field
+        // of its value, a list box as its options.
+        QStringList options;
+        std::vector<std::string> values;
+        QPDFObjectHandle listed = field.getInheritableFieldValue("/Opt");
+        for (QPDFObjectHandle option : listed.isArray() ? listed.getArrayAsVector() : std::vector<QPDFObjectHandle>()) {
+            QPDFObjectHandle value = option;
+            QPDFObjectHandle shown = option;
+            if (option.isArray() && option.getArrayNItems() >= 2) {
+                value = option.getArrayItem(0);
+                shown = option.getArrayItem(1);
+            }
+            options.append(shown.isString() ? QString::fromStdString(shown.getUTF8Value()) : QString());
+            values.push_back(value.isString() ? value.getUTF8Value() : std::string());
+        }
+        std::vector<bool> chosen(values.size(), false);
+        QPDFObjectHandle value = field.getValue();
+        for (QPDFObjectHandle item : value.isArray() ? value.getArrayAsVector() : std::vector<QPDFObjectHandle>{value}) {
+            for (size_t i = 0; i < values.size(); ++i) {
+                chosen[i] = chosen[i] || (item.isString() && item.getUTF8Value() == values[i]);
+            }
+        }
+        QPDFObjectHandle made;
+        if ((field.getFlags() & combo) != 0) {
+            QString shown = QString::fromStdString(field.getValueAsString());
+            for (size_t i = 0; i < values.size(); ++i) {
+                if (chosen[i]) {
+                    shown = options[qsizetype(i)];
+                    break;
+                }
+            }
+            made = madeTextFieldAppearance(pdf, widget, field.getDefaultAppearance(), resources, shown, 0);
+        } else {
+            QPDFObjectHandle top = field.getInheritableFieldValue("/TI");
+            made = madeListBoxAppearance(pdf, widget, field.getDefaultAppearance(), resources, options, chosen,
+                                         top.isInteger() ? qsizetype(top.getIntValue()) : 0);
+        }
+        if (made.isStream()) {
+            setNormalAppearance(widget, made);
+            return;
+        }
+    }
+    if (type == "/Tx" && (field.getFlags() & multiline) != 0) {
+        QPDFObjectHandle made = madeMultilineFieldAppearance(pdf, widget, field.getDefaultAppearance(), resources,
+                                                             QString::fromStdString(field.getValueAsString()));
+        if (made.isStream()) {
+            setNormalAppearance(widget, made);
+            return;
+        }
+    }
     if (type == "/Tx" && (field.getFlags() & multiline) == 0) {
         // One line, as poppler lays it out.
         int comb = 0;
@@ -193,11 +250,6 @@ void makeFieldAppearance(QPDF& pdf, QPDFAnnotationObjectHelper& annotation, bool
             comb = length.isInteger() && length.getIntValue() > 0 && length.getIntValue() < 10000
                        ? int(length.getIntValue())
                        : 0;
-        }
-        QPDFObjectHandle form = pdf.getRoot().getKey("/AcroForm");
-        QPDFObjectHandle resources = widget.getKey("/DR");
-        if (!resources.isDictionary()) {
-            resources = form.isDictionary() ? form.getKey("/DR") : QPDFObjectHandle::newNull();
         }
         QPDFObjectHandle made = madeTextFieldAppearance(
             pdf, widget, field.getDefaultAppearance(), resources,
@@ -287,7 +339,8 @@ QPDFObjectHandle formWithAnnotations(QPDF& pdf, QPDFPageObjectHelper& page, QPDF
                 continue;
             }
             const std::string subtype = annotation.getSubtype();
-            if (subtype == "/Popup") {
+            // A link stays a link of the page, not a drawing on it.
+            if (subtype == "/Popup" || subtype == "/Link") {
                 continue;
             }
             if (!findShownAppearance(dictionary)) {
@@ -328,13 +381,6 @@ QPDFObjectHandle formWithAnnotations(QPDF& pdf, QPDFPageObjectHelper& page, QPDF
                 appearance = annotation.getAppearanceStream("/N");
                 if (!appearance.isStream()) {
                     drawing.clear();
-                }
-            }
-            // A link is left out, but not the frame poppler draws about it,
-            // over its appearance.
-            if (subtype == "/Link" && (annotation.getFlags() & (an_hidden | an_no_view)) == 0) {
-                if (const std::string border = linkBorder(dictionary); !border.empty()) {
-                    drawing += (drawing.empty() ? "" : "\n") + border;
                 }
             }
             if (drawing.empty()) {

@@ -9,9 +9,9 @@ namespace zelvane {
 
 // The annotations a page shows on screen, drawn into its content: the
 // appearance streams (normal appearance, in the annotation's appearance
-// state) of every annotation but pop-ups that is neither hidden nor kept
-// from view, each at its place on the page and inside the optional content
-// it belongs to, and over a link the frame poppler draws about it. Form
+// state) of every annotation but pop-ups and links that is neither hidden
+// nor kept from view, each at its place on the page and inside the optional
+// content it belongs to (links stay annotations: see carryLinks). Form
 // fields without an appearance (or all of them when their form asks for
 // appearances to be made) get one made first, as poppler makes it for
 // display: their frame, text and choice fields with their value,

@@ -17,11 +17,14 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <QFile>
 
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFAnnotationObjectHelper.hh>
 
 using namespace zelvane;
 namespace test = zelvane::testing;
@@ -803,33 +806,226 @@ TEST_F(PDFExportPageContentTest, MadeNotesWriteEveryCharacterOfTheirWords)
     EXPECT_GT(blue, 100);
 }
 
-TEST_F(PDFExportPageContentTest, LinkFramesShowInTheExportAsPopplerDrawsThem)
+namespace {
+
+// The first page of `pdf` as pdftoppm draws its content alone, without its
+// annotations, at one pixel per point.
+QImage contentDrawing(const QByteArray& pdf)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(pdf);
+    file.close();
+    const QByteArray png = test::programOutput(
+        QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+         QStringLiteral("1"), QStringLiteral("-hide-annotations"), QStringLiteral("-png"),
+         QStringLiteral("-singlefile"), path},
+        60000);
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+// The link annotations of each page of `pdf`, with the page objects in order.
+struct ExportedLinks {
+    std::vector<QPDFObjectHandle> pages;
+    std::vector<std::vector<QPDFObjectHandle>> links;
+};
+
+ExportedLinks linksOf(QPDF& read, const QByteArray& pdf)
+{
+    read.setSuppressWarnings(true);
+    read.processMemoryFile("export", pdf.constData(), size_t(pdf.size()));
+    ExportedLinks result;
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(read).getAllPages()) {
+        result.pages.push_back(page.getObjectHandle());
+        result.links.emplace_back();
+        for (QPDFAnnotationObjectHelper& annotation : page.getAnnotations("/Link"))
+            result.links.back().push_back(annotation.getObjectHandle());
+    }
+    return result;
+}
+
+void expectRectangle(QPDFObjectHandle rectangle, double left, double bottom, double right, double top)
+{
+    ASSERT_TRUE(rectangle.isRectangle()) << rectangle.unparse();
+    const QPDFObjectHandle::Rectangle read = rectangle.getArrayAsRectangle();
+    EXPECT_NEAR(read.llx, left, 1e-3);
+    EXPECT_NEAR(read.lly, bottom, 1e-3);
+    EXPECT_NEAR(read.urx, right, 1e-3);
+    EXPECT_NEAR(read.ury, top, 1e-3);
+}
+
+}  // namespace
+
+TEST_F(PDFExportPageContentTest, LinksStayLinksWithTheirTargetsAndBordersAndPrintNoFrame)
 {
     // A link without a border of its own (one point, black), one without a
-    // frame, one dashed in red and one hidden.
+    // frame, one dashed in red, one whose colour is empty and one hidden.
     const QByteArray content = "0 0 1 rg 140 90 20 20 re f";
     const QByteArray file = test::makeRawTestPDF({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Annots [5 0 R 6 0 R 7 0 R 8 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
+        "/Annots [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R] >>",
         stream("", content),
         "<< /Type /Annot /Subtype /Link /Rect [20 130 140 170] /A << /S /URI /URI (http://127.0.0.1/) >> >>",
-        "<< /Type /Annot /Subtype /Link /Rect [160 130 280 170] /Border [0 0 0] /Dest [3 0 R /Fit] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [160 130 280 170] /Border [0 0 0] /Dest [3 0 R /XYZ 10 190 0] >>",
         "<< /Type /Annot /Subtype /Link /Rect [20 30 140 70] /BS << /W 2 /S /D /D [4 2] >> /C [1 0 0] "
         "/Dest [3 0 R /Fit] >>",
         "<< /Type /Annot /Subtype /Link /Rect [160 30 280 70] /C [0 0 1] /F 2 /Dest [3 0 R /Fit] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [200 80 280 120] /Border [0 0 3] /C [] /Dest [3 0 R /Fit] >>",
     });
     VectorDocument document = PDFCodec::importPDF(file, QStringLiteral("links"), std::nullopt);
     ASSERT_EQ(document.pages.size(), 1);
+    const QByteArray pdf = PDFCodec::exportPDF(document);
+    // Shown as the source shows them: the frames of the first and third
+    // links, none about the others.
     const QImage source = test::popplerDrawing(file);
-    const QImage exported = test::popplerDrawing(PDFCodec::exportPDF(document));
+    const QImage exported = test::popplerDrawing(pdf);
     ASSERT_EQ(exported.size(), QSize(300, 200));
     EXPECT_EQ(test::differingPixels(exported, source), 0);
-    // The frames the first and third links show, none about the others.
     EXPECT_GT(inkedPixels(exported, QRect(18, 28, 124, 44)), 250);
     EXPECT_GT(inkedPixels(exported, QRect(18, 128, 124, 44)), 250);
     EXPECT_EQ(inkedPixels(exported, QRect(158, 28, 124, 44)), 0);
-    EXPECT_EQ(inkedPixels(exported, QRect(158, 128, 124, 44)), 0);
+    EXPECT_EQ(inkedPixels(exported, QRect(198, 78, 84, 44)), 0);
+    // No frame is part of the page's print.
+    const QImage printed = contentDrawing(pdf);
+    ASSERT_EQ(printed.size(), QSize(300, 200));
+    EXPECT_EQ(test::differingPixels(printed, contentDrawing(test::makeRawTestPDF({
+                                                 "<< /Type /Catalog /Pages 2 0 R >>",
+                                                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] "
+                                                 "/Contents 4 0 R >>",
+                                                 stream("", content),
+                                             }))),
+              0);
+    EXPECT_EQ(inkedPixels(printed, QRect(18, 28, 124, 44)), 0);
+    EXPECT_EQ(inkedPixels(printed, QRect(18, 128, 124, 44)), 0);
+
+    // Live links, but for the hidden one, with their targets and borders.
+    QPDF read;
+    ExportedLinks links = linksOf(read, pdf);
+    ASSERT_EQ(links.links.size(), 1u);
+    ASSERT_EQ(links.links[0].size(), 4u);
+    QPDFObjectHandle uri = links.links[0][0];
+    EXPECT_EQ(uri.getKey("/A").getKey("/URI").getStringValue(), "http://127.0.0.1/");
+    expectRectangle(uri.getKey("/Rect"), 20, 130, 140, 170);
+    QPDFObjectHandle place = links.links[0][1];
+    EXPECT_EQ(place.getKey("/Border").unparse(), "[ 0 0 0 ]");
+    ASSERT_TRUE(place.getKey("/Dest").isArray());
+    EXPECT_TRUE(place.getKey("/Dest").getArrayItem(0).isSameObjectAs(links.pages[0]));
+    EXPECT_EQ(place.getKey("/Dest").getArrayItem(1).getName(), "/XYZ");
+    EXPECT_NEAR(place.getKey("/Dest").getArrayItem(2).getNumericValue(), 10, 1e-3);
+    EXPECT_NEAR(place.getKey("/Dest").getArrayItem(3).getNumericValue(), 190, 1e-3);
+    QPDFObjectHandle dashed = links.links[0][2];
+    EXPECT_EQ(dashed.getKey("/BS").unparse(), "<< /D [ 4 2 ] /S /D /W 2 >>");
+    EXPECT_EQ(dashed.getKey("/C").unparse(), "[ 1 0 0 ]");
+    QPDFObjectHandle uncoloured = links.links[0][3];
+    EXPECT_EQ(uncoloured.getKey("/C").unparse(), "[ ]");
+    EXPECT_EQ(uncoloured.getKey("/Border").unparse(), "[ 0 0 3 ]");
+}
+
+TEST_F(PDFExportPageContentTest, LinksFollowTheirPagesAndGoWithThem)
+{
+    // Three pages, each linking to the others; the second is deleted and
+    // the first and third change places. A named destination and a GoTo
+    // action lead to the third page.
+    const QByteArray file = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R /Dests << /third [5 0 R /FitH 150] >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [6 0 R 7 0 R 8 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [9 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [10 0 R] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [20 130 140 170] /Dest [4 0 R /Fit] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [20 80 140 120] /Dest /third >>",
+        "<< /Type /Annot /Subtype /Link /Rect [20 30 140 70] /A << /S /GoTo /D [5 0 R /XYZ 0 100 null] >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [20 30 140 70] /Dest [3 0 R /Fit] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [20 30 140 70] /Dest [3 0 R /FitR 10 20 110 120] >>",
+    });
+    VectorDocument document = PDFCodec::importPDF(file, QStringLiteral("pages"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 3);
+    // Exported: the third page as 306 x 396 (half as wide, twice as high
+    // in its points), then the first.
+    VectorPage third = document.pages[2];
+    third.width = 150;
+    third.height = 400;
+    document.pages = {third, document.pages[0]};
+    const QByteArray pdf = PDFCodec::exportPDF(document);
+
+    QPDF read;
+    ExportedLinks links = linksOf(read, pdf);
+    ASSERT_EQ(links.pages.size(), 2u);
+    // The third page's link leads to the first, now second.
+    ASSERT_EQ(links.links[0].size(), 1u);
+    QPDFObjectHandle back = links.links[0][0].getKey("/Dest");
+    EXPECT_TRUE(back.getArrayItem(0).isSameObjectAs(links.pages[1]));
+    EXPECT_EQ(back.getArrayItem(1).getName(), "/FitR");
+    expectRectangle(links.links[0][0].getKey("/Rect"), 10, 60, 70, 140);
+    ASSERT_EQ(back.getArrayNItems(), 6);
+    EXPECT_NEAR(back.getArrayItem(2).getNumericValue(), 10, 1e-3);
+    EXPECT_NEAR(back.getArrayItem(3).getNumericValue(), 20, 1e-3);
+    EXPECT_NEAR(back.getArrayItem(4).getNumericValue(), 110, 1e-3);
+    EXPECT_NEAR(back.getArrayItem(5).getNumericValue(), 120, 1e-3);
+    // Of the first page's, the link to the deleted page goes; the named one
+    // and the action lead to the third, now first, its places scaled.
+    ASSERT_EQ(links.links[1].size(), 2u);
+    QPDFObjectHandle named = links.links[1][0].getKey("/Dest");
+    ASSERT_TRUE(named.isArray());
+    EXPECT_TRUE(named.getArrayItem(0).isSameObjectAs(links.pages[0]));
+    EXPECT_EQ(named.getArrayItem(1).getName(), "/FitH");
+    EXPECT_NEAR(named.getArrayItem(2).getNumericValue(), 300, 1e-3);
+    QPDFObjectHandle action = links.links[1][1].getKey("/A");
+    EXPECT_EQ(action.getKey("/S").getName(), "/GoTo");
+    EXPECT_TRUE(action.getKey("/D").getArrayItem(0).isSameObjectAs(links.pages[0]));
+    EXPECT_NEAR(action.getKey("/D").getArrayItem(2).getNumericValue(), 0, 1e-3);
+    EXPECT_NEAR(action.getKey("/D").getArrayItem(3).getNumericValue(), 200, 1e-3);
+    EXPECT_TRUE(action.getKey("/D").getArrayItem(4).isNull());
+}
+
+TEST_F(PDFExportPageContentTest, AnOfficeSuiteFormExportsAsPopplerDrawsIt)
+{
+    // A form as an office suite writes it, asking readers to make the
+    // appearances: text fields framed in /MK's colours (one of several
+    // lines), a combo box and a list box with chosen values, check boxes
+    // ticked in ZapfDingbats.
+    const QByteArray widget = "/Type /Annot /Subtype /Widget /P 3 0 R /F 4 ";
+    const QByteArray frame = " /MK << /BC [0.5 0.5 0.5] /BG [1 1 1] >> /BS << /W 1 /S /S >>";
+    const QByteArray file = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R] "
+        "/DR << /Font << /Helv 4 0 R /ZaDb 5 0 R >> >> /DA (/Helv 0 Tf 0 g) /NeedAppearances true >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] "
+        "/Annots [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+        "<< " + widget + "/FT /Tx /T (name) /Rect [20 260 250 282] /DA (/Helv 12 Tf 0 0 0 rg) /V (Jane Doe)" + frame
+            + " >>",
+        "<< " + widget + "/FT /Tx /T (town) /Rect [20 225 250 247] /DA (/Helv 0 Tf 0 0 1 rg) /V (Lyon) "
+        "/MK << /BC [0 0 0] >> /BS << /W 2 /S /I >> >>",
+        "<< " + widget + "/FT /Ch /Ff 131072 /T (country) /Rect [20 190 250 212] /DA (/Helv 12 Tf 0 g) "
+        "/Opt [(France) (Italy) (Spain)] /V (Italy)" + frame + " >>",
+        "<< " + widget + "/FT /Ch /T (colour) /Rect [20 90 250 170] /DA (/Helv 12 Tf 0 g) "
+        "/Opt [(Red) [(g) (Green)] (Blue) (Yellow)] /V (g)" + frame + " >>",
+        "<< " + widget + "/FT /Btn /T (agree) /Rect [20 50 36 66] /DA (/ZaDb 0 Tf 0 g) /V /Yes /AS /Yes "
+        "/MK << /BC [0.5 0.5 0.5] /BG [1 1 1] /CA (8) >> /BS << /W 1 /S /S >> >>",
+        "<< " + widget + "/FT /Btn /T (terms) /Rect [60 50 76 66] /DA (/ZaDb 0 Tf 0 g) /V /Off /AS /Off "
+        "/MK << /BC [0 0 0] /CA (4) >> /BS << /W 1 /S /S >> >>",
+        "<< " + widget + "/FT /Tx /Ff 4096 /T (notes) /Rect [260 90 380 282] /DA (/Helv 9 Tf 0 g) "
+        "/V (The quick brown fox jumps over the lazy dog, then naps; extraordinarily verbose words wrap.)" + frame
+            + " >>",
+    });
+    VectorDocument document = PDFCodec::importPDF(file, QStringLiteral("office form"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    const QImage source = test::popplerDrawing(file, 50);
+    const QImage exported = test::popplerDrawing(PDFCodec::exportPDF(document), 50);
+    ASSERT_FALSE(source.isNull());
+    EXPECT_EQ(test::differingPixels(exported, source), 0);
+    // The chosen option of the list box in white on a black band.
+    const QImage large = test::popplerDrawing(PDFCodec::exportPDF(document), 72);
+    EXPECT_EQ(large.pixelColor(240, 300 - 143), QColor(Qt::black));
 }
 
 TEST_F(PDFExportPageContentTest, FieldsWithoutAppearancesExportAsPopplerDrawsThem)

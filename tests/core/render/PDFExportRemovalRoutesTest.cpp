@@ -1064,3 +1064,37 @@ TEST_F(PDFExportRemovalRoutesTest, OfThreeIdenticalRowsWhoseBoxesOverlapOnlyTheM
         }
     }
 }
+
+TEST_F(PDFExportRemovalRoutesTest, AToUnicodeMapSharedWithAKeptLinesFontLosesWhatOnlyTheDeletedLineRead)
+{
+    // Two fonts read through one ToUnicode map: ASCII as it is, and code
+    // 0x80, shown only by the deleted line, as the word "Confidential".
+    const QByteArray word = "0043006F006E0066006900640065006E007400690061006C";
+    const QByteArray toUnicode = streamObject(
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Shared def "
+        "1 begincodespacerange <00> <FF> endcodespacerange\n"
+        "1 beginbfrange <20> <7E> <0020> endbfrange\n"
+        "1 beginbfchar <80> <" + word + "> endbfchar\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end");
+    const QByteArray source = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> "
+        "/Contents 4 0 R >>",
+        streamObject("BT /F1 12 Tf 20 150 Td (Kept words) Tj ET BT /F2 12 Tf 20 110 Td (Top \\200) Tj ET "
+                     "BT /F1 12 Tf 20 70 Td (Last kept) Tj ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 7 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding /ToUnicode 7 0 R >>",
+        toUnicode,
+    });
+    ASSERT_TRUE(pdfToText(source).contains(QStringLiteral("Top Confidential")));
+    const QByteArray pdf = exportedWithSecondLineDeleted(source, 3, QStringLiteral("Top Confidential"));
+    ASSERT_FALSE(pdf.isEmpty());
+    const QByteArray file = decompressed(pdf);
+    EXPECT_FALSE(file.toUpper().contains(word));
+    EXPECT_FALSE(file.contains("Helvetica-Bold"));
+    // What the kept lines show still reads.
+    const QString text = pdfToText(pdf).simplified();
+    EXPECT_EQ(text.toStdString(), "Kept words Last kept");
+    EXPECT_TRUE(file.contains("/ToUnicode"));
+}

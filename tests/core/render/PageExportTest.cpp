@@ -383,3 +383,26 @@ TEST_F(PageExportTest, BlendModesInAGroupCompositeAsThePageDrawnAlone)
     const QByteArray exported = PDFCodec::exportPDF(documentOf({pageOver(groupPage, 200, 200)}));
     EXPECT_EQ(test::differingPixels(test::popplerDrawing(exported, 50), test::popplerDrawing(groupPage, 50)), 0);
 }
+
+TEST_F(PageExportTest, AWhollyTransparentPageColourIsNoFill)
+{
+    // The PNG shows nothing where the page shows nothing; the PDF paints
+    // nothing there either, with a backdrop or without.
+    test::TestPDFPage backdrop;
+    backdrop.mediaBox = QRectF(0, 0, 200, 100);
+    backdrop.fills = {{QRectF(0, 0, 100, 100), QColor(0, 0, 255)}};
+    for (const bool withBackdrop : {false, true}) {
+        SCOPED_TRACE(withBackdrop ? "backdrop" : "blank");
+        VectorPage page = withBackdrop ? pageOver(test::makeTestPDF({backdrop}), 200, 100)
+                                       : VectorPage::make(QUuid::createUuid(), "Blank", 200, 100, "#FFFFFF");
+        page.backgroundColorHex = QStringLiteral("#00000000");
+        const QImage png = QImage::fromData(*PDFCodec::renderPagePNG(page, 1), "PNG");
+        ASSERT_EQ(png.size(), QSize(200, 100));
+        EXPECT_EQ(qAlpha(png.pixel(150, 50)), 0);
+        const QImage exported = test::popplerDrawing(PDFCodec::exportPDF(documentOf({page})));
+        ASSERT_EQ(exported.size(), QSize(200, 100));
+        EXPECT_EQ(countColor(exported, Qt::white, QRect(110, 10, 80, 80)), 80 * 80);
+        EXPECT_EQ(countColor(exported, withBackdrop ? QColor(0, 0, 255) : QColor(Qt::white), QRect(10, 10, 80, 80)),
+                  80 * 80);
+    }
+}
