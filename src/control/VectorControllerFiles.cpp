@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRunnable>
+#include <QStringList>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -159,8 +160,15 @@ VectorDocument VectorController::readDocumentFile(const QString& path, const std
             PDFCodec::PDFImportReport report;
             VectorDocument imported = PDFCodec::importPDF(data, title, url, PDFCodec::defaultImportWorkers(),
                                                           progress, std::move(cancel), &report);
-            if (note)
-                *note = pagesCutShortNote(report.cutShortPages, CutShortUse::read);
+            if (note) {
+                QStringList notes;
+                for (const QString& each : {pagesCutShortNote(report.cutShortPages, CutShortUse::read),
+                                            PDFCodec::partsLeftOutNote(report.leftOutPages)}) {
+                    if (!each.isEmpty())
+                        notes.append(each);
+                }
+                *note = notes.join(QStringLiteral("; "));
+            }
             return imported;
         }
         return SVGCodec::importSVG(data, title, url);

@@ -555,7 +555,7 @@ std::optional<QPDFObjectHandle> backdropForm(QPDF& output, std::map<const char*,
         } catch (const std::exception&) {
         }
         if (shown) {
-            source.bytes = shown->readableBytes();
+            source.bytes = shown->writableBytes();
             source.shownByPopplerAlone = shown->readByPopplerAlone();
             source.shownPages = shown->pageCount();
             source.checkedWhenOpened = !source.shownByPopplerAlone;
