@@ -73,6 +73,15 @@ CodecError outOfMemoryFailure(const QString& fileName)
                           .arg(fileName));
 }
 
+// A save or export that ran the editor out of memory; the document is as
+// it was.
+CodecError outOfMemorySaveFailure(const QString& fileName)
+{
+    return CodecError(QStringLiteral("Zelvane"), int(ControllerErrorCode::unexpected),
+                      L("Mémoire insuffisante pour enregistrer « %1 ».", "Not enough memory to save \"%1\".")
+                          .arg(fileName));
+}
+
 CodecError openCancelledError()
 {
     return CodecError(QStringLiteral("Zelvane"), int(ControllerErrorCode::openCancelled),
@@ -589,6 +598,11 @@ void VectorController::writeSaveJob(SaveJob& job)
         }
     } catch (const CodecError& error) {
         job.failure = error;
+    } catch (const std::bad_alloc&) {
+        // What the writer took may not all have been given back: the
+        // reserve leaves the window room to draw and the user to save.
+        MemoryReserve::giveBack();
+        job.failure = outOfMemorySaveFailure(ControllerFileIO::displayName(job.path));
     } catch (const std::exception& error) {
         job.failure = unexpectedFailure(ControllerFileIO::displayName(job.path), error);
     }

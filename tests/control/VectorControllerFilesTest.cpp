@@ -294,6 +294,91 @@ TEST_F(VectorControllerFilesTest, AnOpenThatRunsOutOfMemoryKeepsTheDocumentAndRo
 }
 
 
+namespace {
+
+// Whether the tests run under a sanitizer, whose shadow memory an address
+// limit takes from under it.
+bool underSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+// Takes all but about `leftBytes` of the address space left under a limit
+// `roomBytes` above what the process uses now; the blocks taken, to give
+// back. Empty (with the limit not set) when the limit cannot be set.
+std::vector<void*> leaveLittleMemory(qint64 roomBytes, qint64 leftBytes)
+{
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = rlim_t(addressSpaceInUse() + roomBytes);
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        return {};
+    std::vector<void*> taken;
+    taken.reserve(size_t(roomBytes / (1024 * 1024)) + 1);
+    while (void* block = std::malloc(1024 * 1024))
+        taken.push_back(block);
+    for (qint64 freed = 0; freed < leftBytes && !taken.empty(); freed += 1024 * 1024) {
+        std::free(taken.back());
+        taken.pop_back();
+    }
+    return taken;
+}
+
+}  // namespace
+
+TEST_F(VectorControllerFilesTest, AnExportThatRunsOutOfMemoryFailsAndKeepsTheDocument)
+{
+    if (underSanitizer())
+        GTEST_SKIP() << "an address limit would take the sanitizer's own memory";
+    // A drawing of many shapes, whose PDF takes more memory than is left.
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000\" height=\"2000\">";
+    for (int i = 0; i < 40000; ++i) {
+        svg += "<rect x=\"" + QByteArray::number(i % 1990) + "\" y=\"" + QByteArray::number((i * 7) % 1990)
+               + "\" width=\"8\" height=\"6\" fill=\"#" + QByteArray::number(0x100000 + i * 97 % 0xEFFFFF, 16)
+               + "\"/>";
+    }
+    svg += "</svg>";
+    const QString source = scratchPath(QStringLiteral("shapes.svg"));
+    writeFile(source, svg);
+    controller->openFile(source);
+    controller->addTextBlock(QStringLiteral("Kept"));
+    const VectorDocument before = controller->document();
+    const QString path = scratchPath(QStringLiteral("shapes.pdf"));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::vector<void*> taken = leaveLittleMemory(512LL * 1024 * 1024, 8LL * 1024 * 1024);
+            if (taken.empty())
+                std::_Exit(2);
+            bool fine = false;
+            try {
+                controller->saveFile(path, ExportFormat::pdf);
+            } catch (const CodecError& error) {
+                fine = error.message() == QStringLiteral("Not enough memory to save \"shapes.pdf\".");
+            } catch (...) {
+            }
+            fine = fine && controller->document() == before && controller->hasUnsavedChanges()
+                   && controller->statusMessage().contains(QStringLiteral("Not enough memory"));
+            for (void* block : taken)
+                std::free(block);
+            // With room again, the same export is written.
+            try {
+                controller->saveFile(path, ExportFormat::pdf);
+            } catch (...) {
+                fine = false;
+            }
+            fine = fine && QFileInfo(path).size() > 0 && !controller->hasUnsavedChanges();
+            std::_Exit(fine ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // ---- Opening in the background ---------------------------------------------------------
 
 TEST_F(VectorControllerFilesTest, ABackgroundOpenKeepsTheEventLoopRunning)
