@@ -82,6 +82,16 @@ CodecError outOfMemorySaveFailure(const QString& fileName)
                           .arg(fileName));
 }
 
+// An open succeeds only when the document it read can be shown: its first
+// page's outlines and the window's pictures must find room beside the
+// reserve. Otherwise it fails as an open that ran out of memory.
+void requireRoomToShow(const VectorDocument& document, const QString& path)
+{
+    const qsizetype elements = document.pages.isEmpty() ? 0 : document.pages.front().elements.size();
+    if (!MemoryReserve::roomFor(MemoryReserve::bytesToShow(elements)))
+        throw outOfMemoryFailure(ControllerFileIO::displayName(path));
+}
+
 CodecError openCancelledError()
 {
     return CodecError(QStringLiteral("Zelvane"), int(ControllerErrorCode::openCancelled),
@@ -169,6 +179,7 @@ VectorDocument VectorController::readDocumentFile(const QString& path, const std
             PDFCodec::PDFImportReport report;
             VectorDocument imported = PDFCodec::importPDF(data, title, url, PDFCodec::defaultImportWorkers(),
                                                           progress, std::move(cancel), &report);
+            requireRoomToShow(imported, path);
             if (note) {
                 QStringList notes;
                 for (const QString& each : {pagesCutShortNote(report.cutShortPages, CutShortUse::read),
@@ -180,7 +191,9 @@ VectorDocument VectorController::readDocumentFile(const QString& path, const std
             }
             return imported;
         }
-        return SVGCodec::importSVG(data, title, url);
+        VectorDocument imported = SVGCodec::importSVG(data, title, url);
+        requireRoomToShow(imported, path);
+        return imported;
     } catch (const CodecError&) {
         throw;
     } catch (const std::bad_alloc&) {

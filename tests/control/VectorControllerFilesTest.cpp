@@ -9,6 +9,7 @@
 #include "export/SVGExport.h"
 #include "pdf/PDFDrawingDeadline.h"
 #include "pdf/PDFImport.h"
+#include "support/AddressLimit.h"
 #include "support/EventLoopStallProbe.h"
 
 #include <QDir>
@@ -194,23 +195,6 @@ TEST_F(VectorControllerFilesTest, AFailedOpenKeepsEverythingAndSaysWhy)
 
 namespace {
 
-// The address space this process uses, in bytes (0 when unknown).
-qint64 addressSpaceInUse()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
-}
-
-}  // namespace
-
-namespace {
-
 // Runs the event loop until the background open reports; its failure, if any.
 std::optional<CodecError> waitForOpen(VectorController& controller, const QString& path)
 {
@@ -232,6 +216,8 @@ std::optional<CodecError> waitForOpen(VectorController& controller, const QStrin
 
 TEST_F(VectorControllerFilesTest, AnOpenThatRunsOutOfMemoryKeepsTheDocumentAndRoomToDrawIt)
 {
+    if (underSanitizer())
+        GTEST_SKIP() << "an address limit would take the sanitizer's own memory";
     const VectorDocument before = editSomething();
     const QString path = scratchPath(QStringLiteral("large.pdf"));
     const QString small = scratchPath(QStringLiteral("small.pdf"));
@@ -293,44 +279,6 @@ TEST_F(VectorControllerFilesTest, AnOpenThatRunsOutOfMemoryKeepsTheDocumentAndRo
         ::testing::ExitedWithCode(0), "");
 }
 
-
-namespace {
-
-// Whether the tests run under a sanitizer, whose shadow memory an address
-// limit takes from under it.
-bool underSanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
-// Takes all but about `leftBytes` of the address space left under a limit
-// `roomBytes` above what the process uses now; the blocks taken, to give
-// back. Empty (with the limit not set) when the limit cannot be set.
-std::vector<void*> leaveLittleMemory(qint64 roomBytes, qint64 leftBytes)
-{
-    struct rlimit limit;
-    limit.rlim_cur = limit.rlim_max = rlim_t(addressSpaceInUse() + roomBytes);
-    if (setrlimit(RLIMIT_AS, &limit) != 0)
-        return {};
-    std::vector<void*> taken;
-    taken.reserve(size_t(roomBytes / (1024 * 1024)) + 1);
-    while (void* block = std::malloc(1024 * 1024))
-        taken.push_back(block);
-    for (qint64 freed = 0; freed < leftBytes && !taken.empty(); freed += 1024 * 1024) {
-        std::free(taken.back());
-        taken.pop_back();
-    }
-    return taken;
-}
-
-}  // namespace
 
 TEST_F(VectorControllerFilesTest, AnExportThatRunsOutOfMemoryFailsAndKeepsTheDocument)
 {
