@@ -179,7 +179,6 @@ VectorDocument VectorController::readDocumentFile(const QString& path, const std
             PDFCodec::PDFImportReport report;
             VectorDocument imported = PDFCodec::importPDF(data, title, url, PDFCodec::defaultImportWorkers(),
                                                           progress, std::move(cancel), &report);
-            requireRoomToShow(imported, path);
             if (note) {
                 QStringList notes;
                 for (const QString& each : {pagesCutShortNote(report.cutShortPages, CutShortUse::read),
@@ -191,9 +190,7 @@ VectorDocument VectorController::readDocumentFile(const QString& path, const std
             }
             return imported;
         }
-        VectorDocument imported = SVGCodec::importSVG(data, title, url);
-        requireRoomToShow(imported, path);
-        return imported;
+        return SVGCodec::importSVG(data, title, url);
     } catch (const CodecError&) {
         throw;
     } catch (const std::bad_alloc&) {
@@ -213,6 +210,8 @@ void VectorController::openFileAtPath(const QString& path)
     QString note;
     try {
         opened = readDocumentFile(path, {}, {}, &note);
+        if (m_showsOpenedDocuments)
+            requireRoomToShow(opened, path);
     } catch (const CodecError& error) {
         reportFailure(openFailurePrefix(), error.message());
         throw;
@@ -321,11 +320,14 @@ void VectorController::startImport(OpenRequest request)
             }),
             Qt::QueuedConnection);
     };
-    m_importThread = QThread::create([this, path, serial, progress, cancel = m_importCancel]() {
+    m_importThread = QThread::create([this, path, serial, progress, cancel = m_importCancel,
+                                      showsDocument = m_showsOpenedDocuments]() {
         auto outcome = std::make_shared<std::variant<ImportedDocument, CodecError>>(ImportedDocument());
         try {
             ImportedDocument imported;
             imported.document = readDocumentFile(path, progress, cancel, &imported.note);
+            if (showsDocument)
+                requireRoomToShow(imported.document, path);
             // Counted here, so that the window's thread does not walk every
             // element of a large document when it lands.
             imported.counted.counts = imported.counted.tally.count(imported.document.pages);
