@@ -60,7 +60,7 @@ protected:
 // Once the budget is spent, or the cancel set, nothing more is read.
 class PDFFunctionReader {
 public:
-    // About a second of a calculator's steps.
+    // What reading a document's functions may cost: 64 MB of their data.
     static constexpr qint64 kBudget = 64LL * 1024 * 1024;
     // The most one drawing may ask of a function: building its tree and
     // evaluating it, about a second.
