@@ -53,6 +53,7 @@ HeadlessOutcome runConvert(const QStringList& arguments)
     // Only a PDF is drawn by the export's threads: for SVG or PNG, readying
     // them would load the document's fonts on each of them for nothing.
     controller.setReadiesExportOnOpen(output->endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive));
+    controller.setShowsOpenedDocuments(false);
     HeadlessRuntime::boundPageDrawingsFromEnvironment();
     try {
         // Pages whose drawing was given up, on opening or on writing, are

@@ -16,6 +16,7 @@ HeadlessOutcome runInfo(const QStringList& arguments)
     VectorController controller(false, false);
     // The report exports nothing.
     controller.setReadiesExportOnOpen(false);
+    controller.setShowsOpenedDocuments(false);
     HeadlessRuntime::boundPageDrawingsFromEnvironment();
     // Pages whose drawing was given up are named on standard error; the
     // report is still made and the run still succeeds.

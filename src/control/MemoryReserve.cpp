@@ -1,5 +1,6 @@
 #include "MemoryReserve.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -34,6 +35,19 @@ bool held()
 {
     const std::lock_guard<std::mutex> locker(g_lock);
     return g_reserve != nullptr;
+}
+
+bool roomFor(std::size_t bytes)
+{
+    void* probe = std::malloc(bytes);
+    std::free(probe);
+    return probe != nullptr;
+}
+
+std::size_t bytesToShow(long long elements)
+{
+    constexpr std::size_t kPictures = 32u * 1024 * 1024;
+    return std::size_t(std::max(elements, 0LL)) * kBytesPerShownElement + kPictures;
 }
 
 }  // namespace zelvane::MemoryReserve

@@ -23,6 +23,15 @@ bool take();
 // Gives the reserve back; true when it was held.
 bool giveBack();
 bool held();
+// Whether `bytes` more could be had now, beside the reserve: asked of the
+// address space, never touched.
+bool roomFor(std::size_t bytes);
+// What the canvas builds for each element of the page it shows (its
+// outline and its entry in the table of outlines), with room to spare.
+inline constexpr std::size_t kBytesPerShownElement = 512;
+// What showing a page of `elements` elements takes: their outlines and the
+// pictures of the page and the window.
+std::size_t bytesToShow(long long elements);
 
 }  // namespace MemoryReserve
 

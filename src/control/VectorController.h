@@ -72,6 +72,10 @@ public:
     // what it opens turns it off: readying them loads the document's fonts
     // on every drawing thread, for an export that will not come.
     void setReadiesExportOnOpen(bool readies) { m_readiesExportOnOpen = readies; }
+    // Whether the documents it opens are shown (true by default): an open
+    // then succeeds only when there is room to show what it read. Headless
+    // modes, which show nothing, set it false.
+    void setShowsOpenedDocuments(bool shows) { m_showsOpenedDocuments = shows; }
     // Replaces the document outside the history and the status line (the
     // self-test and the snapshot renderer hand documents over this way); a
     // current page past the new last page moves to it. Cancels a gesture.
@@ -620,6 +624,7 @@ private:
     void letGo(std::shared_ptr<void> held);
     std::unique_ptr<QThreadPool> m_letGo;
     bool m_readiesExportOnOpen = true;
+    bool m_showsOpenedDocuments = true;
     int m_pendingSaves = 0;
     quint64 m_nextSaveSerial = 1;
     // The serial of the last save recorded as the saved state: a save asked

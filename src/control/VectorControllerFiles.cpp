@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRunnable>
+#include <QStringList>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -70,6 +71,25 @@ CodecError outOfMemoryFailure(const QString& fileName)
     return CodecError(QStringLiteral("Zelvane"), int(ControllerErrorCode::unexpected),
                       L("Mémoire insuffisante pour ouvrir « %1 ».", "Not enough memory to open \"%1\".")
                           .arg(fileName));
+}
+
+// A save or export that ran the editor out of memory; the document is as
+// it was.
+CodecError outOfMemorySaveFailure(const QString& fileName)
+{
+    return CodecError(QStringLiteral("Zelvane"), int(ControllerErrorCode::unexpected),
+                      L("Mémoire insuffisante pour enregistrer « %1 ».", "Not enough memory to save \"%1\".")
+                          .arg(fileName));
+}
+
+// An open succeeds only when the document it read can be shown: its first
+// page's outlines and the window's pictures must find room beside the
+// reserve. Otherwise it fails as an open that ran out of memory.
+void requireRoomToShow(const VectorDocument& document, const QString& path)
+{
+    const qsizetype elements = document.pages.isEmpty() ? 0 : document.pages.front().elements.size();
+    if (!MemoryReserve::roomFor(MemoryReserve::bytesToShow(elements)))
+        throw outOfMemoryFailure(ControllerFileIO::displayName(path));
 }
 
 CodecError openCancelledError()
@@ -159,8 +179,15 @@ VectorDocument VectorController::readDocumentFile(const QString& path, const std
             PDFCodec::PDFImportReport report;
             VectorDocument imported = PDFCodec::importPDF(data, title, url, PDFCodec::defaultImportWorkers(),
                                                           progress, std::move(cancel), &report);
-            if (note)
-                *note = pagesCutShortNote(report.cutShortPages, CutShortUse::read);
+            if (note) {
+                QStringList notes;
+                for (const QString& each : {pagesCutShortNote(report.cutShortPages, CutShortUse::read),
+                                            PDFCodec::partsLeftOutNote(report.leftOutPages)}) {
+                    if (!each.isEmpty())
+                        notes.append(each);
+                }
+                *note = notes.join(QStringLiteral("; "));
+            }
             return imported;
         }
         return SVGCodec::importSVG(data, title, url);
@@ -183,6 +210,8 @@ void VectorController::openFileAtPath(const QString& path)
     QString note;
     try {
         opened = readDocumentFile(path, {}, {}, &note);
+        if (m_showsOpenedDocuments)
+            requireRoomToShow(opened, path);
     } catch (const CodecError& error) {
         reportFailure(openFailurePrefix(), error.message());
         throw;
@@ -291,11 +320,14 @@ void VectorController::startImport(OpenRequest request)
             }),
             Qt::QueuedConnection);
     };
-    m_importThread = QThread::create([this, path, serial, progress, cancel = m_importCancel]() {
+    m_importThread = QThread::create([this, path, serial, progress, cancel = m_importCancel,
+                                      showsDocument = m_showsOpenedDocuments]() {
         auto outcome = std::make_shared<std::variant<ImportedDocument, CodecError>>(ImportedDocument());
         try {
             ImportedDocument imported;
             imported.document = readDocumentFile(path, progress, cancel, &imported.note);
+            if (showsDocument)
+                requireRoomToShow(imported.document, path);
             // Counted here, so that the window's thread does not walk every
             // element of a large document when it lands.
             imported.counted.counts = imported.counted.tally.count(imported.document.pages);
@@ -581,6 +613,11 @@ void VectorController::writeSaveJob(SaveJob& job)
         }
     } catch (const CodecError& error) {
         job.failure = error;
+    } catch (const std::bad_alloc&) {
+        // What the writer took may not all have been given back: the
+        // reserve leaves the window room to draw and the user to save.
+        MemoryReserve::giveBack();
+        job.failure = outOfMemorySaveFailure(ControllerFileIO::displayName(job.path));
     } catch (const std::exception& error) {
         job.failure = unexpectedFailure(ControllerFileIO::displayName(job.path), error);
     }

@@ -9,6 +9,7 @@
 #include "export/SVGExport.h"
 #include "pdf/PDFDrawingDeadline.h"
 #include "pdf/PDFImport.h"
+#include "support/AddressLimit.h"
 #include "support/EventLoopStallProbe.h"
 
 #include <QDir>
@@ -194,23 +195,6 @@ TEST_F(VectorControllerFilesTest, AFailedOpenKeepsEverythingAndSaysWhy)
 
 namespace {
 
-// The address space this process uses, in bytes (0 when unknown).
-qint64 addressSpaceInUse()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
-}
-
-}  // namespace
-
-namespace {
-
 // Runs the event loop until the background open reports; its failure, if any.
 std::optional<CodecError> waitForOpen(VectorController& controller, const QString& path)
 {
@@ -232,6 +216,8 @@ std::optional<CodecError> waitForOpen(VectorController& controller, const QStrin
 
 TEST_F(VectorControllerFilesTest, AnOpenThatRunsOutOfMemoryKeepsTheDocumentAndRoomToDrawIt)
 {
+    if (underSanitizer())
+        GTEST_SKIP() << "an address limit would take the sanitizer's own memory";
     const VectorDocument before = editSomething();
     const QString path = scratchPath(QStringLiteral("large.pdf"));
     const QString small = scratchPath(QStringLiteral("small.pdf"));
@@ -293,6 +279,53 @@ TEST_F(VectorControllerFilesTest, AnOpenThatRunsOutOfMemoryKeepsTheDocumentAndRo
         ::testing::ExitedWithCode(0), "");
 }
 
+
+TEST_F(VectorControllerFilesTest, AnExportThatRunsOutOfMemoryFailsAndKeepsTheDocument)
+{
+    if (underSanitizer())
+        GTEST_SKIP() << "an address limit would take the sanitizer's own memory";
+    // A drawing of many shapes, whose PDF takes more memory than is left.
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000\" height=\"2000\">";
+    for (int i = 0; i < 40000; ++i) {
+        svg += "<rect x=\"" + QByteArray::number(i % 1990) + "\" y=\"" + QByteArray::number((i * 7) % 1990)
+               + "\" width=\"8\" height=\"6\" fill=\"#" + QByteArray::number(0x100000 + i * 97 % 0xEFFFFF, 16)
+               + "\"/>";
+    }
+    svg += "</svg>";
+    const QString source = scratchPath(QStringLiteral("shapes.svg"));
+    writeFile(source, svg);
+    controller->openFile(source);
+    controller->addTextBlock(QStringLiteral("Kept"));
+    const VectorDocument before = controller->document();
+    const QString path = scratchPath(QStringLiteral("shapes.pdf"));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::vector<void*> taken = leaveLittleMemory(512LL * 1024 * 1024, 8LL * 1024 * 1024);
+            if (taken.empty())
+                std::_Exit(2);
+            bool fine = false;
+            try {
+                controller->saveFile(path, ExportFormat::pdf);
+            } catch (const CodecError& error) {
+                fine = error.message() == QStringLiteral("Not enough memory to save \"shapes.pdf\".");
+            } catch (...) {
+            }
+            fine = fine && controller->document() == before && controller->hasUnsavedChanges()
+                   && controller->statusMessage().contains(QStringLiteral("Not enough memory"));
+            for (void* block : taken)
+                std::free(block);
+            // With room again, the same export is written.
+            try {
+                controller->saveFile(path, ExportFormat::pdf);
+            } catch (...) {
+                fine = false;
+            }
+            fine = fine && QFileInfo(path).size() > 0 && !controller->hasUnsavedChanges();
+            std::_Exit(fine ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 // ---- Opening in the background ---------------------------------------------------------
 

@@ -7,11 +7,13 @@
 #include "panels/sidebar/LayerListModel.h"
 #include "panels/sidebar/PageListModel.h"
 #include "window/MainWindow.h"
+#include "support/AddressLimit.h"
 
 #include <QAbstractItemView>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdlib>
 #include <time.h>
 
 using namespace zelvane;
@@ -221,4 +223,42 @@ TEST_F(LargePageEditTest, ASignatureOnAPageOfAMillionCostsWhatItDraws)
     const auto [bigDrawn, big] = signatureCost(1);
     EXPECT_LT(big, bigDrawn / 5) << "the page drawn in " << bigDrawn << " ms, the signature on a page of ten in "
                                  << small << " ms";
+}
+
+// The first paint of a page of many elements with too little memory left:
+// the canvas gives up the page and says so, and the window, the document
+// and its unsaved changes stay; with room again, the page is drawn.
+TEST_F(LargePageEditTest, AFirstPaintThatRunsOutOfMemoryKeepsTheWindowAndTheDocument)
+{
+    if (zelvane::testing::underSanitizer())
+        GTEST_SKIP() << "an address limit would take the sanitizer's own memory";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            VectorController& controller = model->controller();
+            controller.setDocument(largeDocument());
+            controller.setCurrentPageIndex(1);
+            controller.addTextBlock(QStringLiteral("Kept"));
+            const VectorDocument before = controller.document();
+            auto* canvas = window->findChild<SinglePageCanvas*>();
+            if (!canvas || !controller.hasUnsavedChanges())
+                std::_Exit(3);
+            std::vector<void*> taken = zelvane::testing::leaveLittleMemory(256LL * 1024 * 1024, 4LL * 1024 * 1024);
+            if (taken.empty())
+                std::_Exit(2);
+            canvas->repaint();
+            QApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            bool fine = controller.statusMessage().startsWith(QStringLiteral("Not enough memory to draw the page"));
+            fine = fine && controller.document() == before && controller.hasUnsavedChanges();
+            for (void* block : taken)
+                std::free(block);
+            // With room again, the page is drawn whole.
+            canvas->repaint();
+            fine = fine && QTest::qWaitFor([canvas] {
+                       canvas->repaint();
+                       return !VectorSceneRenderCache::shared().hasUnfinishedSheet();
+                   }, 600000);
+            std::_Exit(fine ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -51,6 +51,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <new>
 #include <array>
 #include <set>
 #include <vector>
@@ -99,10 +100,12 @@ OverlayPart drawOverlay(const VectorDocument& document, qsizetype first, const s
     if (!buffer.open(QIODevice::WriteOnly)) {
         failConsumer();
     }
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setTitle(document.title);
-    writer.setCreator(pdfCreator());
+    // Held so that a drawing that fails can let go of them without ending
+    // the painter (see below).
+    auto writer = std::make_unique<QPdfWriter>(&buffer);
+    writer->setResolution(72);
+    writer->setTitle(document.title);
+    writer->setCreator(pdfCreator());
     const auto layoutFor = [](const VectorPage& page) {
         return QPageLayout(QPageSize(QSizeF(page.width, page.height), QPageSize::Point, QString(),
                                      QPageSize::ExactMatch),
@@ -110,30 +113,51 @@ OverlayPart drawOverlay(const VectorDocument& document, qsizetype first, const s
     };
     const qsizetype count = document.pages.size();
     if (first < count) {
-        writer.setPageLayout(layoutFor(document.pages[first]));
+        writer->setPageLayout(layoutFor(document.pages[first]));
     }
-    QPainter painter;
-    if (!painter.begin(&writer)) {
+    auto painter = std::make_unique<QPainter>();
+    if (!painter->begin(writer.get())) {
         failContext();
     }
-    const PDFTextOverlay::Scope holdingLines(part.text);
-    for (qsizetype i = first; i < count; i = next()) {
-        const VectorPage& page = document.pages[i];
-        if (!part.pages.empty()) {
-            writer.setPageLayout(layoutFor(page));
-            if (!writer.newPage()) {
-                failContext();
+    try {
+        const PDFTextOverlay::Scope holdingLines(part.text);
+        for (qsizetype i = first; i < count; i = next()) {
+            const VectorPage& page = document.pages[i];
+            if (!part.pages.empty()) {
+                writer->setPageLayout(layoutFor(page));
+                if (!writer->newPage()) {
+                    failContext();
+                }
+            }
+            part.text.startPage(qsizetype(part.pages.size()));
+            if (beforePage) {
+                beforePage(i);
+            }
+            renderPage(page, *painter, BackdropDrawing::leaveOut);
+            part.pages.push_back(i);
+        }
+        part.text.finish();
+        painter->end();
+    } catch (...) {
+        // Drawing failed, for want of memory most likely. A painter still
+        // active writes the page out as it ends, which may fail again, and
+        // the painter ends when it goes, where a failure cannot be thrown and
+        // would end the program: it is ended here, and when that fails too,
+        // it and its writer are let go of as they are, never to be used.
+        bool ended = !painter->isActive();
+        if (!ended) {
+            try {
+                painter->end();
+                ended = !painter->isActive();
+            } catch (...) {
             }
         }
-        part.text.startPage(qsizetype(part.pages.size()));
-        if (beforePage) {
-            beforePage(i);
+        if (!ended) {
+            (void)painter.release();
+            (void)writer.release();
         }
-        renderPage(page, painter, BackdropDrawing::leaveOut);
-        part.pages.push_back(i);
+        throw;
     }
-    part.text.finish();
-    painter.end();
     buffer.close();
     return part;
 }
@@ -562,7 +586,7 @@ std::optional<QPDFObjectHandle> backdropForm(QPDF& output, std::map<const char*,
         } catch (const std::exception&) {
         }
         if (shown) {
-            source.bytes = shown->readableBytes();
+            source.bytes = shown->writableBytes();
             source.shownByPopplerAlone = shown->readByPopplerAlone();
             source.shownPages = shown->pageCount();
             source.checkedWhenOpened = !source.shownByPopplerAlone;
@@ -1388,6 +1412,9 @@ QByteArray exportPDF(const VectorDocument& document, PDFExportReport* report, co
             }
             return pdf;
         } catch (const CodecError&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            // Trying again would only run out of memory again.
             throw;
         } catch (const std::exception& error) {
             qDebug().noquote() << "PDF export:" << (careful ? "careful" : "first") << "try failed:" << error.what();

@@ -310,6 +310,11 @@ PopplerOpenResult openWithPoppler(const QByteArray& bytes, const PDFCancel* canc
 struct ReadResult {
     std::vector<PageGeometry> pages;
     QByteArray renderBytes;
+    // The copy an export writes pages from: renderBytes with what was left
+    // out of their picture put back (the same bytes when nothing was).
+    QByteArray exportBytes;
+    // Pages from which on something was left out of the picture.
+    QList<qsizetype> leftOutPages;
     bool passwordProtected = false;
     // Why a page asks for too much work, when one does.
     QString tooLarge;
@@ -477,7 +482,10 @@ ReadResult readWithQPDF(const QByteArray& bytes, bool encryptionSetAside, const 
             }
             // So are shadings whose drawing would never end.
             try {
-                copyNeeded = shadingGuard.disarm(page) || copyNeeded;
+                bool leftOut = false;
+                copyNeeded = shadingGuard.disarm(page, &leftOut) || copyNeeded;
+                if (leftOut)
+                    result.leftOutPages.append(qsizetype(result.pages.size()));
             } catch (const std::exception&) {
             }
             PageGeometry geometry = geometryOf(page);
@@ -508,22 +516,33 @@ ReadResult readWithQPDF(const QByteArray& bytes, bool encryptionSetAside, const 
         // mend is still written out, so poppler reads what qpdf made of it.
         if (!copyNeeded && !pdf.anyWarnings()) {
             result.renderBytes = bytes;
+            result.exportBytes = bytes;
             result.ok = true;
             return result;
         }
 
-        QPDFWriter writer(pdf);
-        writer.setOutputMemory();
-        writer.setPreserveEncryption(false);
-        // The same copy every time, so what is remembered of a file (its
-        // fonts) is remembered of its copy too.
-        writer.setDeterministicID(true);
-        writer.setDecodeLevel(qpdf_dl_none);
-        writer.setCompressStreams(false);
-        writer.write();
-        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        result.renderBytes = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
-                                        qsizetype(buffer->getSize()));
+        const auto copy = [&pdf] {
+            QPDFWriter writer(pdf);
+            writer.setOutputMemory();
+            writer.setPreserveEncryption(false);
+            // The same copy every time, so what is remembered of a file (its
+            // fonts) is remembered of its copy too.
+            writer.setDeterministicID(true);
+            writer.setDecodeLevel(qpdf_dl_none);
+            writer.setCompressStreams(false);
+            writer.write();
+            const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+            return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+        };
+        result.renderBytes = copy();
+        // An export writes the file's own shadings and colours, not the
+        // stand-ins poppler is given in their place.
+        if (shadingGuard.anyLeftOut()) {
+            shadingGuard.putBackLeftOut();
+            result.exportBytes = copy();
+        } else {
+            result.exportBytes = result.renderBytes;
+        }
         result.ok = true;
     } catch (const PDFWorkTally::Exceeded& exceeded) {
         result.tooLarge = exceeded.message();
@@ -751,6 +770,9 @@ struct PDFDocument::Private {
     QByteArray source;
     // The unrotated copy poppler reads, kept to open it again elsewhere.
     QByteArray renderBytes;
+    // The copy an export writes pages from (ReadResult::exportBytes).
+    QByteArray exportBytes;
+    QList<qsizetype> leftOutPages;
     // qpdf cannot read the file, or reads other pages than poppler shows.
     bool popplerAlone = false;
     // Held while poppler draws a page, when set (takeTurnsDrawing).
@@ -1231,6 +1253,7 @@ std::unique_ptr<PDFDocument> PDFDocument::open(const QByteArray& bytes, OpenErro
         data->pages = popplerGeometry(opened.document);
         data->source = bytes;
         data->renderBytes = bytes;
+        data->exportBytes = bytes;
         data->popplerAlone = true;
         if (data->pages.empty())
             return fail(OpenError::damaged);
@@ -1250,6 +1273,8 @@ std::unique_ptr<PDFDocument> PDFDocument::open(const QByteArray& bytes, OpenErro
     data->reading = std::move(reading);
     data->pages = std::move(read.pages);
     data->renderBytes = read.renderBytes;
+    data->exportBytes = read.exportBytes;
+    data->leftOutPages = read.leftOutPages;
     data->source = bytes;
     bool agree = poppler_document_get_n_pages(data->document) == int(data->pages.size());
     for (int i = 0; agree && i < int(data->pages.size()); ++i) {
@@ -1287,6 +1312,8 @@ std::unique_ptr<PDFDocument> PDFDocument::reopen(std::shared_ptr<const PDFCancel
     data->drawingBoundOperations = d->drawingBoundOperations;
     data->pages = d->pages;
     data->renderBytes = d->renderBytes;
+    data->exportBytes = d->exportBytes;
+    data->leftOutPages = d->leftOutPages;
     data->source = d->source;
     data->popplerAlone = d->popplerAlone;
     return std::unique_ptr<PDFDocument>(new PDFDocument(std::move(data)));
@@ -1312,6 +1339,16 @@ int PDFDocument::drawingsCutShort() const
 const QByteArray& PDFDocument::readableBytes() const
 {
     return d->renderBytes;
+}
+
+const QByteArray& PDFDocument::writableBytes() const
+{
+    return d->exportBytes;
+}
+
+const QList<qsizetype>& PDFDocument::pagesLeftOutFrom() const
+{
+    return d->leftOutPages;
 }
 
 bool PDFDocument::readByPopplerAlone() const

@@ -139,6 +139,13 @@ public:
     // The bytes poppler reads: the file itself, or qpdf's copy of it
     // (unturned, repaired, without the encryption of its attachments).
     const QByteArray& readableBytes() const;
+    // The bytes an export copies the pages from: readableBytes() with the
+    // file's own shadings, tint transforms and transfer functions where
+    // poppler is given stand-ins that leave them out of the picture.
+    const QByteArray& writableBytes() const;
+    // The zero-based pages on which something was first left out of the
+    // picture that way (a part shared by later pages is named once).
+    const QList<qsizetype>& pagesLeftOutFrom() const;
     // Whether the pages are poppler's alone: qpdf cannot read the file, or
     // reads other pages than poppler shows, so readableBytes() are the
     // file itself and no qpdf reading of them gives these pages.

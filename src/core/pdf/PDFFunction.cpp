@@ -95,7 +95,7 @@ public:
         const size_t inputs = domain.size() / 2;
         std::vector<double> size = numbers(dictionary.getKey("/Size"));
         QPDFObjectHandle bits = dictionary.getKey("/BitsPerSample");
-        if (inputs < 1 || inputs > 4 || size.size() != inputs || !bits.isInteger())
+        if (inputs < 1 || inputs > size_t(PDFFunctionReader::kMostInputs) || size.size() != inputs || !bits.isInteger())
             return nullptr;
         const long long bitsPerSample = bits.getIntValue();
         if (bitsPerSample != 1 && bitsPerSample != 2 && bitsPerSample != 4 && bitsPerSample != 8
@@ -140,8 +140,8 @@ protected:
     void transform(const double* in, double* out) const override
     {
         const int inputs = inputCount();
-        int low[4];
-        double weight[4];
+        int low[PDFFunctionReader::kMostInputs];
+        double weight[PDFFunctionReader::kMostInputs];
         for (int i = 0; i < inputs; ++i) {
             double e = interpolate(in[i], m_domain[2 * i], m_domain[2 * i + 1], m_encode[2 * i], m_encode[2 * i + 1]);
             e = std::clamp(e, 0.0, double(m_size[i] - 1));
@@ -151,12 +151,12 @@ protected:
         const double largest = std::ldexp(1.0, m_bits) - 1;
         for (int j = 0; j < m_outputs; ++j) {
             double value = 0;
-            for (int corner = 0; corner < (1 << inputs); ++corner) {
+            for (long long corner = 0; corner < (1LL << inputs); ++corner) {
                 double share = 1;
                 size_t index = 0;
                 size_t stride = 1;
                 for (int i = 0; i < inputs; ++i) {
-                    const bool high = corner & (1 << i);
+                    const bool high = corner & (1LL << i);
                     share *= high ? weight[i] : 1 - weight[i];
                     index += size_t(std::min(low[i] + (high ? 1 : 0), m_size[i] - 1)) * stride;
                     stride *= size_t(m_size[i]);
@@ -612,7 +612,10 @@ private:
 
 }  // namespace
 
-PDFFunctionReader::PDFFunctionReader(qint64 budget, const PDFCancel* cancel) : m_left(budget), m_cancel(cancel) {}
+PDFFunctionReader::PDFFunctionReader(qint64 budget, const PDFCancel* cancel)
+    : m_left(budget), m_evaluatingLeft(budget), m_cancel(cancel)
+{
+}
 
 bool PDFFunctionReader::cancelled() const
 {
@@ -628,14 +631,26 @@ bool PDFFunctionReader::spend(double units)
     return true;
 }
 
+double PDFFunctionReader::drawingWork(const PDFFunction& function, double evaluations)
+{
+    return double(function.treeSize()) * double(kObjectUnits) + std::max(evaluations, 0.0) * double(function.cost());
+}
+
+bool PDFFunctionReader::spendEvaluating(double units)
+{
+    if (!(units <= double(m_evaluatingLeft)) || cancelled())
+        return false;
+    m_evaluatingLeft -= qint64(std::ceil(std::max(units, 0.0)));
+    m_evaluatingLeft = std::max<qint64>(m_evaluatingLeft, 0);
+    return true;
+}
+
 std::shared_ptr<const PDFFunction> PDFFunctionReader::readForUse(QPDFObjectHandle function, double evaluations)
 {
     std::shared_ptr<const PDFFunction> read = this->read(function);
-    if (!read)
+    if (!read || !(drawingWork(*read, evaluations) <= double(kMostDrawingWork)))
         return nullptr;
-    const double units = double(read->treeSize()) * double(kObjectUnits)
-                         + std::max(evaluations, 0.0) * double(read->cost());
-    return spend(units) ? read : nullptr;
+    return read;
 }
 
 std::shared_ptr<const PDFFunction> PDFFunctionReader::read(QPDFObjectHandle function)
@@ -684,7 +699,8 @@ std::shared_ptr<const PDFFunction> PDFFunctionReader::readAnew(QPDFObjectHandle 
     QPDFObjectHandle type = dictionary.getKey("/FunctionType");
     std::vector<double> domain = numbers(dictionary.getKey("/Domain"));
     std::vector<double> range = numbers(dictionary.getKey("/Range"));
-    if (!type.isInteger() || domain.empty() || domain.size() % 2 != 0 || domain.size() > 8 || range.size() % 2 != 0)
+    if (!type.isInteger() || domain.empty() || domain.size() % 2 != 0 || domain.size() > size_t(2 * kMostInputs)
+        || range.size() % 2 != 0)
         return nullptr;
     switch (type.getIntValue()) {
     case 0:
@@ -702,8 +718,8 @@ std::shared_ptr<const PDFFunction> PDFFunctionReader::readAnew(QPDFObjectHandle 
 
 void PDFFunction::evaluate(const double* in, double* out) const
 {
-    double clipped[4] = {0, 0, 0, 0};
-    const int inputs = std::min(inputCount(), 4);
+    double clipped[PDFFunctionReader::kMostInputs] = {};
+    const int inputs = std::min(inputCount(), PDFFunctionReader::kMostInputs);
     for (int i = 0; i < inputs; ++i)
         clipped[i] = std::clamp(std::isfinite(in[i]) ? in[i] : 0.0, std::min(m_domain[2 * i], m_domain[2 * i + 1]),
                                 std::max(m_domain[2 * i], m_domain[2 * i + 1]));

@@ -25,7 +25,8 @@ public:
     virtual ~PDFFunction() = default;
     int inputCount() const { return int(m_domain.size() / 2); }
     int outputCount() const { return m_outputs; }
-    // `in` holds at least inputCount() values; `out` gets outputCount().
+    // `in` holds at least inputCount() values (at most
+    // PDFFunctionReader::kMostInputs); `out` gets outputCount().
     void evaluate(const double* in, double* out) const;
     // The most work one evaluation takes, in steps of a calculator (a
     // stitching function evaluates one of its parts).
@@ -52,14 +53,20 @@ protected:
 };
 
 // Reads the functions of one document. A function named by reference is
-// read once, however many shadings or stitching functions name it, and
-// every use of it is counted: reading a function costs its data, naming one
-// already read a step, and evaluating one what cost() says each time. Once
-// the budget is spent, or the cancel set, nothing more is read.
+// read once, however many shadings or stitching functions name it: reading
+// a function costs its data, naming one already read a step. What a
+// drawing does with a function (building its tree, evaluating it) is
+// bounded drawing by drawing (kMostDrawingWork), not taken from the budget.
+// Once the budget is spent, or the cancel set, nothing more is read.
 class PDFFunctionReader {
 public:
-    // About a second of a calculator's steps.
+    // What reading a document's functions may cost: 64 MB of their data.
     static constexpr qint64 kBudget = 64LL * 1024 * 1024;
+    // The most one drawing may ask of a function: building its tree and
+    // evaluating it, about a second.
+    static constexpr qint64 kMostDrawingWork = 64LL * 1024 * 1024;
+    // The inputs a function may take, as many as poppler allows.
+    static constexpr int kMostInputs = 32;
 
     explicit PDFFunctionReader(qint64 budget = kBudget, const PDFCancel* cancel = nullptr);
 
@@ -70,10 +77,13 @@ public:
     std::shared_ptr<const PDFFunction> read(QPDFObjectHandle function, int depth);
 
     // A function poppler reads anew, building every object of its tree
-    // (kObjectUnits each), and evaluates `evaluations` times: read here
-    // (once per document), then its use is paid for. Nothing, taking
-    // nothing, when it cannot be read or the budget left cannot pay.
+    // (kObjectUnits each), and evaluates `evaluations` times in one drawing:
+    // read here (once per document). Nothing when it cannot be read, or
+    // when one such drawing costs more than kMostDrawingWork.
     std::shared_ptr<const PDFFunction> readForUse(QPDFObjectHandle function, double evaluations);
+    // What one drawing that evaluates `function` `evaluations` times costs
+    // poppler.
+    static double drawingWork(const PDFFunction& function, double evaluations);
     // What building one function object costs poppler, in steps of a
     // calculator: its memory above all.
     static constexpr qint64 kObjectUnits = 256;
@@ -83,6 +93,11 @@ public:
     bool spend(double units);
     bool cancelled() const;
     qint64 left() const { return m_left; }
+    // The same for the functions evaluated here, as the import draws in
+    // advance what poppler could not (a budget of its own, as large, so
+    // that it never leaves a function unread).
+    bool spendEvaluating(double units);
+    qint64 evaluatingLeft() const { return m_evaluatingLeft; }
     // Function objects read from the file (each read anew counts).
     qint64 objectsRead() const { return m_objectsRead; }
 
@@ -95,6 +110,7 @@ private:
         int failsFrom = INT_MAX;
     };
     qint64 m_left;
+    qint64 m_evaluatingLeft;
     const PDFCancel* m_cancel;
     qint64 m_objectsRead = 0;
     std::map<QPDFObjGen, Known> m_known;

@@ -92,7 +92,7 @@ QPDFObjectHandle numberArray(const std::vector<double>& values)
 
 }  // namespace
 
-QPDFObjectHandle boundedFunctionShading(QPDFObjectHandle shading, PDFFunctionReader& reader)
+QPDFObjectHandle boundedFunctionShading(QPDFObjectHandle shading, PDFFunctionReader& reader, bool* leftOut)
 {
     QPDFObjectHandle none = QPDFObjectHandle::newNull();
     QPDFObjectHandle dictionary = shading.isStream() ? shading.getDict() : shading;
@@ -156,24 +156,37 @@ QPDFObjectHandle boundedFunctionShading(QPDFObjectHandle shading, PDFFunctionRea
                                               : int(functions.size()) != components;
     if (tooFew || outputs > kMostComponents || components < 1 || components > kMostComponents)
         functions.clear();
+    if (functions.empty() && leftOut)
+        *leftOut = true;
 
     // Cells about ten units wide along each side of the domain as drawn.
     const auto cellsAlong = [](double length) {
         return std::isfinite(length) ? std::clamp(int(std::ceil(length / kCellSide)), 1, kMostLatticeCells)
                                      : kMostLatticeCells;
     };
-    const int columns = cellsAlong(std::hypot(a, b) * (x1 - x0));
-    const int rows = cellsAlong(std::hypot(c, d) * (y1 - y0));
+    int columns = cellsAlong(std::hypot(a, b) * (x1 - x0));
+    int rows = cellsAlong(std::hypot(c, d) * (y1 - y0));
 
-    // Every function evaluated at every vertex, paid for before.
-    const size_t vertices = size_t(columns + 1) * size_t(rows + 1);
-    double work = 0;
+    // Every function evaluated at every vertex, paid for before: at most a
+    // drawing's work, and what the budget has left, with cells made larger
+    // as far as that takes (down to a single cell, always paid for).
+    double costPerVertex = 0;
     for (const auto& each : functions)
-        work += double(vertices) * double(each->cost());
-    if (!functions.empty() && !reader.spend(work))
-        functions.clear();
+        costPerVertex += double(each->cost());
+    if (!functions.empty()) {
+        const double affordable =
+            std::min(double(PDFFunctionReader::kMostDrawingWork), double(reader.evaluatingLeft())) / costPerVertex;
+        while ((columns > 1 || rows > 1) && double(columns + 1) * double(rows + 1) > affordable) {
+            columns = std::max(1, columns / 2);
+            rows = std::max(1, rows / 2);
+        }
+        const double work = double(columns + 1) * double(rows + 1) * costPerVertex;
+        if (!reader.spendEvaluating(std::min(work, double(reader.evaluatingLeft()))))
+            return none;
+    }
     if (reader.cancelled())
         return none;
+    const size_t vertices = size_t(columns + 1) * size_t(rows + 1);
 
     std::vector<double> places;
     std::vector<double> colours;
@@ -255,7 +268,7 @@ QPDFObjectHandle emptyShading(QPDF& pdf)
     return lattice;
 }
 
-QPDFObjectHandle boundedShading(QPDFObjectHandle shading, PDFFunctionReader& reader)
+QPDFObjectHandle boundedShading(QPDFObjectHandle shading, PDFFunctionReader& reader, bool* leftOut)
 {
     QPDFObjectHandle none = QPDFObjectHandle::newNull();
     QPDFObjectHandle dictionary = shading.isStream() ? shading.getDict() : shading;
@@ -264,7 +277,7 @@ QPDFObjectHandle boundedShading(QPDFObjectHandle shading, PDFFunctionReader& rea
         return none;
     QPDFObjectHandle type = dictionary.getKey("/ShadingType");
     if (type.isInteger() && type.getIntValue() == 1) {
-        QPDFObjectHandle lattice = boundedFunctionShading(shading, reader);
+        QPDFObjectHandle lattice = boundedFunctionShading(shading, reader, leftOut);
         if (!lattice.isNull() || reader.cancelled())
             return lattice;
     }
@@ -289,6 +302,8 @@ QPDFObjectHandle boundedShading(QPDFObjectHandle shading, PDFFunctionReader& rea
     }
     if (reader.cancelled())
         return none;
+    if (!paid && leftOut)
+        *leftOut = true;
     return paid ? none : emptyShading(*owner);
 }
 
@@ -324,24 +339,26 @@ QPDFObjectHandle zeroTint(QPDF& pdf, int inputs, int outputs)
 }
 
 bool boundTints(QPDFObjectHandle space, PDFFunctionReader& reader, double evaluations,
-                std::map<QPDFObjGen, bool>& decided, int depth)
+                std::map<QPDFObjGen, bool>& decided, LeftOutParts* leftOut, int depth)
 {
     if (depth > 4 || !space.isArray() || space.getArrayNItems() < 2 || !space.getArrayItem(0).isName()
         || reader.cancelled())
         return false;
     const std::string family = space.getArrayItem(0).getName();
     if (family == "/Indexed" || family == "/I" || family == "/Pattern")
-        return boundTints(space.getArrayItem(1), reader, evaluations, decided, depth + 1);
+        return boundTints(space.getArrayItem(1), reader, evaluations, decided, leftOut, depth + 1);
     if ((family != "/Separation" && family != "/DeviceN") || space.getArrayNItems() < 4)
         return false;
     QPDFObjectHandle alternate = space.getArrayItem(2);
-    bool replaced = boundTints(alternate, reader, evaluations, decided, depth + 1);
+    bool replaced = boundTints(alternate, reader, evaluations, decided, leftOut, depth + 1);
     const std::optional<bool> kept = functionKept(space.getArrayItem(3), reader, evaluations, decided);
     if (!kept)
         return replaced;
     if (!*kept && space.getOwningQPDF()) {
         QPDFObjectHandle names = space.getArrayItem(1);
         const int inputs = family == "/Separation" ? 1 : names.isArray() ? std::min(names.getArrayNItems(), kMostComponents) : 1;
+        if (leftOut)
+            leftOut->push_back([space, original = space.getArrayItem(3)]() mutable { space.setArrayItem(3, original); });
         space.setArrayItem(3, zeroTint(*space.getOwningQPDF(), std::max(inputs, 1),
                                        std::max(colourComponents(alternate), 1)));
         replaced = true;
@@ -356,12 +373,12 @@ bool boundTints(QPDFObjectHandle space, PDFFunctionReader& reader, double evalua
             for (auto [name, colorant] : colorants.ditems()) {
                 if (++count > kMostComponents)
                     break;
-                replaced = boundTints(colorant, reader, evaluations, decided, depth + 1) || replaced;
+                replaced = boundTints(colorant, reader, evaluations, decided, leftOut, depth + 1) || replaced;
             }
         }
         QPDFObjectHandle process = attributes.getKey("/Process");
         if (process.isDictionary())
-            replaced = boundTints(process.getKey("/ColorSpace"), reader, evaluations, decided, depth + 1) || replaced;
+            replaced = boundTints(process.getKey("/ColorSpace"), reader, evaluations, decided, leftOut, depth + 1) || replaced;
     }
     return replaced;
 }
@@ -369,9 +386,9 @@ bool boundTints(QPDFObjectHandle space, PDFFunctionReader& reader, double evalua
 }  // namespace
 
 bool boundTintTransforms(QPDFObjectHandle space, PDFFunctionReader& functions, double evaluations,
-                         std::map<QPDFObjGen, bool>& decided)
+                         std::map<QPDFObjGen, bool>& decided, LeftOutParts* leftOut)
 {
-    return boundTints(space, functions, evaluations, decided, 0);
+    return boundTints(space, functions, evaluations, decided, leftOut, 0);
 }
 
 std::optional<bool> functionKept(QPDFObjectHandle function, PDFFunctionReader& functions, double evaluations,

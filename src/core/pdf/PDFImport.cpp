@@ -14,6 +14,7 @@
 #include "pdf/PDFTextExtraction.h"
 #include "pdf/ScannedTextLine.h"
 
+#include <QStringList>
 #include <QThread>
 #include <QTransform>
 #include <algorithm>
@@ -642,6 +643,22 @@ int defaultImportWorkers()
     return std::clamp(QThread::idealThreadCount(), 1, kMostPageWorkers);
 }
 
+QString partsLeftOutNote(const QList<qsizetype>& pages)
+{
+    if (pages.isEmpty())
+        return {};
+    QStringList numbers;
+    for (const qsizetype page : pages)
+        numbers.append(QString::number(page + 1));
+    const QString list = numbers.join(QStringLiteral(", "));
+    return L(QStringLiteral("des dégradés ou des couleurs trop coûteux à dessiner ou illisibles sont laissés hors "
+                            "de l'image des pages (à partir de : ")
+                 + list + QStringLiteral(") ; un export PDF les garde"),
+             QStringLiteral("shadings or colours that cannot be drawn or would cost too much to draw are left out "
+                            "of the pages' picture (first on: ")
+                 + list + QStringLiteral("); a PDF export keeps them"));
+}
+
 VectorDocument importPDF(const QByteArray& data, const QString& title, const std::optional<QUrl>& fileURL)
 {
     return importPDF(data, title, fileURL, defaultImportWorkers());
@@ -703,6 +720,8 @@ VectorDocument importPDF(const QByteArray& data, const QString& title, const std
         pdf->takeTurnsDrawing(drawingTurn);
         measuring.emplace(*pdf, drawingTurn, pageWorkers, bitmaps, helpers ? &*helpers : nullptr);
     }
+    if (report)
+        report->leftOutPages = pdf->pagesLeftOutFrom();
     QList<VectorPage> pages;
     DrawingGuess drawing;
     for (int i = 0; i < pageCount; ++i) {

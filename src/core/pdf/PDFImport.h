@@ -34,7 +34,14 @@ using ImportProgress = std::function<void(int pagesRead, int pageCount)>;
 struct PDFImportReport {
     // Zero-based indexes of the file's pages whose drawing was given up.
     QList<qsizetype> cutShortPages;
+    // Zero-based indexes of the pages on which shadings or colours that
+    // cannot be drawn, or would cost too much to draw, were first left out
+    // of the picture (an export still writes them).
+    QList<qsizetype> leftOutPages;
 };
+// The status line's note on such pages ("" for none), in the interface
+// language.
+QString partsLeftOutNote(const QList<qsizetype>& pages);
 VectorDocument importPDF(const QByteArray& data, const QString& title, const std::optional<QUrl>& fileURL,
                          int workers, const ImportProgress& progress = {},
                          std::shared_ptr<const PDFCancel> cancel = {}, PDFImportReport* report = nullptr);

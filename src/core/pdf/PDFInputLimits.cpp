@@ -995,14 +995,16 @@ namespace zelvane {
 
 FunctionShadingGuard::FunctionShadingGuard(const PDFCancel* cancel, qint64 budget) : m_functions(budget, cancel) {}
 
-bool FunctionShadingGuard::disarm(QPDFPageObjectHelper& page)
+bool FunctionShadingGuard::disarm(QPDFPageObjectHelper& page, bool* leftOut)
 {
     bool disarmed = false;
+    const size_t leftOutBefore = m_leftOut.size();
     // Bounds the tint transforms of the colour space `holder` names under
     // `key`, as evaluated `evaluations` times.
     const auto boundSpace = [&](QPDFObjectHandle holder, const std::string& key, double evaluations) {
         if (!m_functions.cancelled() && holder.isDictionary())
-            disarmed = boundTintTransforms(holder.getKey(key), m_functions, evaluations, m_decided) || disarmed;
+            disarmed = boundTintTransforms(holder.getKey(key), m_functions, evaluations, m_decided, &m_leftOut)
+                       || disarmed;
     };
     // Bounds the shading `holder` names under `key`.
     const auto bound = [&](QPDFObjectHandle holder, const std::string& key) {
@@ -1010,16 +1012,23 @@ bool FunctionShadingGuard::disarm(QPDFPageObjectHelper& page)
             return;
         QPDFObjectHandle shading = holder.getKey(key);
         QPDFObjectHandle bounded;
+        bool emptied = false;
         const QPDFObjGen id = shading.getObjGen();
         if (id.isIndirect()) {
             auto known = m_bounded.find(id);
-            if (known == m_bounded.end())
-                known = m_bounded.emplace(id, boundedShading(shading, m_functions)).first;
+            if (known == m_bounded.end()) {
+                known = m_bounded.emplace(id, boundedShading(shading, m_functions, &emptied)).first;
+                if (emptied)
+                    m_emptied.insert(id);
+            }
             bounded = known->second;
+            emptied = m_emptied.count(id) > 0;
         } else {
-            bounded = boundedShading(shading, m_functions);
+            bounded = boundedShading(shading, m_functions, &emptied);
         }
         if (!bounded.isNull()) {
+            if (emptied)
+                m_leftOut.push_back([holder, key, shading]() mutable { holder.replaceKey(key, shading); });
             holder.replaceKey(key, bounded);
             disarmed = true;
         }
@@ -1050,6 +1059,7 @@ bool FunctionShadingGuard::disarm(QPDFPageObjectHelper& page)
             kept = kept && *read;
         }
         if (!kept) {
+            m_leftOut.push_back([holder, key, transfer]() mutable { holder.replaceKey(key, transfer); });
             holder.replaceKey(key, QPDFObjectHandle::newName("/Identity"));
             disarmed = true;
         }
@@ -1099,7 +1109,16 @@ bool FunctionShadingGuard::disarm(QPDFPageObjectHelper& page)
                               }
                           }
                       }});
+    if (leftOut)
+        *leftOut = m_leftOut.size() > leftOutBefore;
     return disarmed;
+}
+
+void FunctionShadingGuard::putBackLeftOut()
+{
+    for (auto part = m_leftOut.rbegin(); part != m_leftOut.rend(); ++part)
+        (*part)();
+    m_leftOut.clear();
 }
 
 }  // namespace zelvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/PDFFunction.h"
+#include "pdf/PDFFunctionShading.h"
 
 #include <QString>
 
@@ -112,21 +113,26 @@ private:
     std::set<QPDFObjGen> m_seen;
 };
 
-// Every function a page draws with is read and paid for, within one budget
-// of work for the document (PDFFunctionReader), before poppler reads it:
+// Every function a page draws with is read within one budget of reading
+// for the document (PDFFunctionReader), and what one drawing of it asks of
+// poppler is bounded, before poppler reads it:
 // - function-based shadings that poppler's drawing would cover with cells
 //   without end, or with millions of them, are written as the same colours
 //   on a bounded lattice (boundedFunctionShading);
-// - the functions of every other shading are paid for as poppler reads
-//   them (every object of a stitching function's tree, shared parts
+// - the functions of every other shading are bounded as one drawing of it
+//   builds them (every object of a stitching function's tree, shared parts
 //   included) and evaluates them (boundedShading);
 // wherever a page can draw them: by name with sh, or through a shading
-// pattern. A shading the rest of the budget cannot pay for draws nothing.
+// pattern. A shading whose functions cannot be read, or whose one drawing
+// would cost too much, draws nothing.
 // - the tint transforms of the colour spaces the page names, and of those
-//   of its shadings, images and groups, are paid for likewise; one the
-//   budget cannot pay for gives zeros at once (boundTintTransforms);
-// - transfer functions of graphics states and soft masks the budget cannot
-//   pay for become the identity.
+//   of its shadings, images and groups, are bounded likewise; one that
+//   cannot be read or costs too much gives zeros at once
+//   (boundTintTransforms);
+// - transfer functions of graphics states and soft masks that cannot be
+//   read or cost too much become the identity.
+// What is so left out of the picture is remembered, and can be put back
+// (putBackLeftOut) for a copy of the file that is written and not drawn.
 // Each shading and function is looked at once per document. Once `cancel`
 // is set the guard stops where it is.
 class FunctionShadingGuard {
@@ -139,9 +145,15 @@ public:
 
     // True when a shading or function reachable from the page (its
     // resources, forms, patterns, soft masks, Type 3 fonts and annotation
-    // appearances) was rewritten.
-    bool disarm(QPDFPageObjectHelper& page);
+    // appearances) was rewritten; `leftOut`, when given, is set when one met
+    // first on this page was left out of the picture.
+    bool disarm(QPDFPageObjectHelper& page, bool* leftOut = nullptr);
     const PDFFunctionReader& functions() const { return m_functions; }
+    // Whether anything was left out of the pages so far.
+    bool anyLeftOut() const { return !m_leftOut.empty(); }
+    // Puts back, in the objects, what was left out of the picture; the
+    // lattices written for poppler stay.
+    void putBackLeftOut();
 
 private:
     PDFFunctionReader m_functions;
@@ -151,6 +163,9 @@ private:
     // Whether each tint transform or transfer function met by reference
     // was kept.
     std::map<QPDFObjGen, bool> m_decided;
+    // Shadings met by reference that were left out.
+    std::set<QPDFObjGen> m_emptied;
+    LeftOutParts m_leftOut;
 };
 
 }  // namespace zelvane

@@ -1,6 +1,7 @@
 #include "canvas/SinglePageCanvas.h"
 
 #include "DocumentChange.h"
+#include "MemoryReserve.h"
 #include "Localization.h"
 #include "VectorController.h"
 #include "appmodel/AppModel.h"
@@ -22,6 +23,7 @@
 #include <QScopedValueRollback>
 #include <QWheelEvent>
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace zelvane {
@@ -132,6 +134,31 @@ void SinglePageCanvas::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), Theme::background());
     if (width() <= 0 || height() <= 0)
         return;
+    try {
+        paintPage(painter);
+    } catch (const std::bad_alloc&) {
+        // Nothing may leave a paint event: the page is left undrawn, what
+        // was built for it let go of, and the reserve given back so that
+        // the window can draw the rest of itself and the document be saved.
+        m_cache.forgetOutlines();
+        MemoryReserve::giveBack();
+        painter.resetTransform();
+        painter.setClipping(false);
+        painter.fillRect(rect(), Theme::background());
+        // Said after the frame, not from within its painting.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_model.controller().setStatusMessage(L(
+                    "Mémoire insuffisante pour dessiner la page : elle n'est pas montrée. Le document est gardé.",
+                    "Not enough memory to draw the page: it is not shown. The document is kept."));
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void SinglePageCanvas::paintPage(QPainter& painter)
+{
     const VectorController& controller = m_model.controller();
     const qsizetype index = controller.hasValidCurrentPage() ? controller.currentPageIndex() : 0;
     const VectorPage& page = controller.currentPage();

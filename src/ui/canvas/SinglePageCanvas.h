@@ -76,6 +76,8 @@ private:
     bool takesScrolls() const;
     void applyPlacement(const ViewportPlacement& placement);
     void paintHUD(QPainter& painter, const VectorPage& page) const;
+    // The page, its elements and the HUD, over the background.
+    void paintPage(QPainter& painter);
     // How the backdrop is asked for: drawn now when not shown, in turn for
     // a canvas that waits for it, else the latest request only.
     VectorSceneRenderCache::BackdropWait backdropWait() const;

@@ -2,17 +2,25 @@
 // what their functions cost to read and evaluate, and what is left of a
 // shading whose functions poppler would refuse.
 
+#include "core/fonts/TestFonts.h"
 #include "core/support/TestPDF.h"
+#include "export/PDFExport.h"
 #include "pdf/PDFCancel.h"
+#include "pdf/PDFDocument.h"
 #include "pdf/PDFFunction.h"
 #include "pdf/PDFFunctionShading.h"
+#include "pdf/PDFImport.h"
 #include "pdf/PDFInputLimits.h"
+#include "render/PageRenderer.h"
 
 #include <gtest/gtest.h>
 
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <QImage>
+#include <QPainter>
 
 #include <memory>
 #include <string>
@@ -147,7 +155,7 @@ TEST(PDFFunctionShadingTest, SharedFunctionsAreReadOnceAndEveryUseIsPaidForFromO
 
     // Three shadings sharing one long calculator: the calculator is read
     // once, each shading's lattice is paid for as it is evaluated, and the
-    // one the budget left cannot pay for draws nothing.
+    // one the budget left cannot pay for in full is drawn in larger cells.
     {
         const QByteArray program =
             stream(longProgram(2000), "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]");
@@ -162,8 +170,11 @@ TEST(PDFFunctionShadingTest, SharedFunctionsAreReadOnceAndEveryUseIsPaidForFromO
         EXPECT_GT(latticeBytes(file.shading(0)), 0u);
         EXPECT_GT(latticeBytes(file.shading(1)), 0u);
         EXPECT_TRUE(isLattice(file.shading(2)));
-        EXPECT_EQ(latticeBytes(file.shading(2)), 0u);
-        EXPECT_LT(guard.functions().left(), eachShading);
+        EXPECT_GT(latticeBytes(file.shading(2)), 0u);
+        EXPECT_LT(latticeBytes(file.shading(2)), latticeBytes(file.shading(0)));
+        EXPECT_LT(guard.functions().evaluatingLeft(), eachShading);
+        // The reading of functions has its budget whole for what follows.
+        EXPECT_GT(guard.functions().left(), 2 * eachShading);
     }
 
     // A guard whose import was given up before it began reads nothing.
@@ -297,4 +308,235 @@ TEST(PDFFunctionShadingTest, TheFunctionsOfEveryShadingAndColourArePaidForAsPopp
 
     // Looked at once: the page again has nothing left to rewrite.
     EXPECT_FALSE(guard.disarm(file.page()));
+}
+
+namespace {
+
+// A calculator giving three colour components of its one input, each a
+// ramp run through a few steps of easing (about 130 steps in all).
+QByteArray easedRamp()
+{
+    QByteArray program = "{";
+    for (int component = 0; component < 3; ++component) {
+        program += component < 2 ? " dup" : "";
+        program += " " + QByteArray::number(0.2 + 0.3 * component) + " mul 0.1 add";
+        for (int i = 0; i < 9; ++i)
+            program += " 0.98 mul 0.01 add";
+        program += component < 2 ? " exch" : "";
+    }
+    return program + " }";
+}
+
+// `pages` pages of 200 × 150 points, each with 12 boxes of 40 points
+// filled by axial shadings cut by a clip rectangle, as chart producers
+// write them: in turn over an exponential function, a calculator, a
+// sampled function and a stitching function, each shading and function an
+// object of its own.
+QByteArray shadedBoxes(int pages)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", {}};
+    QByteArray kids;
+    QByteArray samples;
+    for (int i = 0; i < 16; ++i)
+        samples += char(200 - 10 * i) + QByteArray(1, char(40 + 8 * i)) + char(30 + 12 * i);
+    for (int p = 0; p < pages; ++p) {
+        const int page = int(objects.size()) + 1;
+        kids += QByteArray::number(page) + " 0 R ";
+        QByteArray names;
+        QByteArray content;
+        QList<QByteArray> more;
+        const int first = page + 2;
+        for (int i = 0; i < 12; ++i) {
+            const int shading = first + 2 * i;
+            const int x = 10 + 48 * (i % 4), y = 5 + 48 * (i / 4);
+            const QByteArray box = QByteArray::number(x) + ' ' + QByteArray::number(y);
+            names += "/Sh" + QByteArray::number(i) + ' ' + QByteArray::number(shading) + " 0 R ";
+            content += "q " + box + " 40 40 re W n /Sh" + QByteArray::number(i) + " sh Q\n";
+            more.append("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [" + box + ' '
+                        + QByteArray::number(x + 40) + ' ' + QByteArray::number(y + 40) + "] /Function "
+                        + QByteArray::number(shading + 1) + " 0 R /Extend [true true] >>");
+            switch (i % 4) {
+            case 0:
+                more.append("<< /FunctionType 2 /Domain [0 1] /C0 [0.9 0.3 0.1] /C1 [0.1 0.4 0.8] /N 1 >>");
+                break;
+            case 1:
+                more.append(stream(easedRamp(), "/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1]"));
+                break;
+            case 2:
+                more.append(stream(samples, "/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [16] "
+                                            "/BitsPerSample 8"));
+                break;
+            default:
+                more.append("<< /FunctionType 3 /Domain [0 1] /Functions [<< /FunctionType 2 /Domain [0 1] "
+                            "/C0 [0.8 0.1 0.2] /C1 [0.5 0.5 0.1] /N 1 >> << /FunctionType 2 /Domain [0 1] "
+                            "/C0 [0.5 0.5 0.1] /C1 [0.1 0.2 0.7] /N 2 >>] /Bounds [0.5] /Encode [0 1 0 1] >>");
+                break;
+            }
+        }
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] /Contents "
+                       + QByteArray::number(page + 1) + " 0 R /Resources << /Shading << " + names + ">> >> >>");
+        objects.append(stream(content, {}));
+        objects += more;
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    return makeRawTestPDF(objects);
+}
+
+// The boxes of `page` (a picture of the page at 1 pixel a point) drawn
+// white, by the pixel at their middle.
+int whiteBoxes(const QImage& drawn)
+{
+    QImage page(drawn.size(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter(&page).drawImage(0, 0, drawn);
+    int white = 0;
+    for (int i = 0; i < 12; ++i) {
+        const QRgb middle = page.pixel(30 + 48 * (i % 4), 150 - (25 + 48 * (i / 4)));
+        white += qRed(middle) > 245 && qGreen(middle) > 245 && qBlue(middle) > 245 ? 1 : 0;
+    }
+    return white;
+}
+
+// Imports and exports need Qt's fonts.
+class PDFShadedDocumentTest : public FontTestBase {};
+
+}  // namespace
+
+TEST_F(PDFShadedDocumentTest, ALongDocumentOfOrdinaryShadingsIsDrawnWholeAndExportedWhole)
+{
+    // Past the page where one budget for the whole document, paying for
+    // every drawing of every shading, ran out.
+    constexpr int kPages = 14;
+    const QByteArray pdf = shadedBoxes(kPages);
+    {
+        FunctionShadingGuard guard;
+        ShadingFile file(pdf);
+        QPDF whole;
+        whole.setSuppressWarnings(true);
+        whole.processMemoryFile("boxes", pdf.constData(), size_t(pdf.size()));
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(whole).getAllPages()) {
+            bool leftOut = true;
+            EXPECT_FALSE(guard.disarm(page, &leftOut));
+            EXPECT_FALSE(leftOut);
+        }
+    }
+
+    PDFCodec::PDFImportReport report;
+    const VectorDocument document =
+        PDFCodec::importPDF(pdf, QStringLiteral("Boxes"), std::nullopt, 1, {}, {}, &report);
+    ASSERT_EQ(document.pages.size(), kPages);
+    EXPECT_TRUE(report.leftOutPages.isEmpty());
+    EXPECT_TRUE(PDFCodec::partsLeftOutNote(report.leftOutPages).isEmpty());
+    std::unique_ptr<PDFDocument> shown = PDFDocument::open(pdf);
+    ASSERT_TRUE(shown);
+    const QByteArray exported = PDFCodec::exportPDF(document);
+    std::unique_ptr<PDFDocument> written = PDFDocument::open(exported);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->pageCount(), kPages);
+    for (int i = 0; i < kPages; ++i) {
+        EXPECT_EQ(whiteBoxes(shown->renderPage(i, 1.0)), 0) << "page " << i + 1 << " as shown";
+        EXPECT_EQ(whiteBoxes(written->renderPage(i, 1.0)), 0) << "page " << i + 1 << " as exported";
+    }
+    // The export writes the file's own shadings, none of them emptied.
+    QPDF output;
+    output.setSuppressWarnings(true);
+    output.processMemoryFile("exported", exported.constData(), size_t(exported.size()));
+    int axial = 0;
+    for (QPDFObjectHandle object : output.getAllObjects()) {
+        QPDFObjectHandle keys = object.isStream() ? object.getDict() : object;
+        if (keys.isDictionary() && keys.getKey("/ShadingType").isInteger()) {
+            EXPECT_EQ(keys.getKey("/ShadingType").getIntValue(), 2);
+            ++axial;
+        }
+    }
+    EXPECT_EQ(axial, 12 * kPages);
+    // The last page's picture, as the PNG export draws it.
+    const std::optional<QByteArray> png = PDFCodec::renderPagePNG(document.pages.back(), 1.0);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(whiteBoxes(QImage::fromData(*png)), 0);
+}
+
+TEST_F(PDFShadedDocumentTest, ADeviceNShadingOfNineColourantsIsDrawnAndExported)
+{
+    // One calculator of 8 steps gives the nine colourants; the tint
+    // transform takes the nine to CMYK.
+    QByteArray colourants;
+    QByteArray ranges;
+    for (int i = 0; i < 9; ++i) {
+        colourants += "/Ink" + QByteArray::number(i) + ' ';
+        ranges += "0 1 ";
+    }
+    const QByteArray tint = stream("{ pop pop pop pop pop 4 1 roll 0.5 mul 4 1 roll }",
+                                   "/FunctionType 4 /Domain [" + ranges + "] /Range [0 1 0 1 0 1 0 1]");
+    const QByteArray ramp = stream("{ dup dup dup dup dup dup dup 0 0 }",
+                                   "/FunctionType 4 /Domain [0 1] /Range [" + ranges + "]");
+    const QByteArray pdf = makeRawTestPDF(QList<QByteArray>{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] /Contents 4 0 R "
+         "/Resources << /Shading << /Sh0 5 0 R >> >> >>",
+         stream("q 10 10 180 130 re W n /Sh0 sh Q", {}),
+         "<< /ShadingType 2 /ColorSpace [/DeviceN [" + colourants + "] /DeviceCMYK 6 0 R] /Coords [10 0 190 0] "
+         "/Function 7 0 R /Extend [true true] >>",
+         tint, ramp});
+    std::unique_ptr<PDFDocument> shown = PDFDocument::open(pdf);
+    ASSERT_TRUE(shown);
+    const VectorDocument document = PDFCodec::importPDF(pdf, QStringLiteral("Inks"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    std::unique_ptr<PDFDocument> written = PDFDocument::open(PDFCodec::exportPDF(document));
+    ASSERT_TRUE(written);
+    for (const PDFDocument* each : {shown.get(), written.get()}) {
+        const QImage drawn = each->renderPage(0, 1.0).convertToFormat(QImage::Format_RGB32);
+        // Towards the right end the inks are strong: far from white.
+        const QRgb right = drawn.pixel(170, 75);
+        EXPECT_LT(qRed(right) + qGreen(right) + qBlue(right), 600) << std::hex << right;
+        const QRgb left = drawn.pixel(20, 75);
+        EXPECT_NE(left, right);
+    }
+}
+
+TEST(PDFFunctionShadingTest, AFunctionNamingItselfIsRefused)
+{
+    // 9 names itself; 10 names 11, which names 10 again one level down;
+    // 12 names 13 twice (no cycle), over an exponential function.
+    const QByteArray part = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 1 1] /N 1 >>";
+    ShadingFile file(shadingPage(
+        {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 0] /Function 9 0 R >>",
+         "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 0] /Function 10 0 R >>",
+         "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 0] /Function 12 0 R >>", "<< >>"},
+        {"<< /FunctionType 3 /Domain [0 1] /Functions [9 0 R 14 0 R] /Bounds [0.5] /Encode [0 1 0 1] >>",
+         "<< /FunctionType 3 /Domain [0 1] /Functions [14 0 R 11 0 R] /Bounds [0.5] /Encode [0 1 0 1] >>",
+         "<< /FunctionType 3 /Domain [0 1] /Functions [10 0 R] /Bounds [] /Encode [0 1] >>",
+         "<< /FunctionType 3 /Domain [0 1] /Functions [13 0 R 13 0 R] /Bounds [0.5] /Encode [0 1 0 1] >>",
+         "<< /FunctionType 3 /Domain [0 1] /Functions [14 0 R] /Bounds [] /Encode [0 1] >>", part}));
+    {
+        PDFFunctionReader reader;
+        EXPECT_FALSE(reader.read(file.object(9)));
+        // Refused where it names itself, not read again level after level.
+        EXPECT_LE(reader.objectsRead(), 2);
+    }
+    {
+        PDFFunctionReader reader;
+        EXPECT_FALSE(reader.read(file.object(10)));
+        EXPECT_FALSE(reader.read(file.object(11)));
+        EXPECT_LE(reader.objectsRead(), 4);
+    }
+    {
+        PDFFunctionReader reader;
+        const std::shared_ptr<const PDFFunction> shared = reader.read(file.object(12));
+        ASSERT_TRUE(shared);
+        EXPECT_EQ(shared->treeSize(), 5);
+    }
+    // The shadings over a function naming itself are left out of the
+    // picture, and said to be; the other draws as it is.
+    FunctionShadingGuard guard;
+    bool leftOut = false;
+    EXPECT_TRUE(guard.disarm(file.page(), &leftOut));
+    EXPECT_TRUE(leftOut);
+    EXPECT_TRUE(isLattice(file.shading(0)));
+    EXPECT_TRUE(isLattice(file.shading(1)));
+    EXPECT_TRUE(file.shading(2).isDictionary());
+    // Put back for a copy that is written, not drawn.
+    guard.putBackLeftOut();
+    EXPECT_TRUE(file.shading(0).isDictionary());
+    EXPECT_TRUE(file.shading(1).isDictionary());
 }

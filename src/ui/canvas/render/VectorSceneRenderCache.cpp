@@ -1,5 +1,6 @@
 #include "VectorSceneRenderCache.h"
 
+#include "MemoryReserve.h"
 #include "ThreadHandOver.h"
 #include "PictureBudget.h"
 
@@ -18,6 +19,7 @@
 #include <QSet>
 #include <QtEndian>
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <memory>
 
@@ -385,6 +387,17 @@ const ElementGeometries& VectorSceneRenderCache::geometries(const VectorPage& pa
     return m_cachedGeometries;
 }
 
+void VectorSceneRenderCache::forgetOutlines()
+{
+    m_cachedPageID.reset();
+    m_cachedRevision = 0;
+    m_cachedElements = ElementList();
+    m_cachedGeometries = ElementGeometries();
+    m_nextGeometry = -1;
+    for (SheetLayer& layer : m_sheetLayers)
+        layer = SheetLayer();
+}
+
 CachedElementGeometry VectorSceneRenderCache::buildGeometry(const VectorElement& element)
 {
     auto [path, heads] = buildPageSpacePath(element);
@@ -399,6 +412,11 @@ void VectorSceneRenderCache::continueGeometries()
     // calls, in page order, about kGeometryMilliseconds at a time; an
     // element still without one is drawn from its own outline meanwhile.
     const qsizetype count = m_cachedElements.size();
+    // The table of outlines cannot fail to grow once it grows: that would
+    // end the program. Without room for the outlines left to build, none
+    // is built, and the drawing fails as any that runs out of memory.
+    if (!MemoryReserve::roomFor(size_t(count - m_nextGeometry) * MemoryReserve::kBytesPerShownElement))
+        throw std::bad_alloc();
     const bool budgeted = count > kGeometryBudgetElements;
     QElapsedTimer spent;
     spent.start();

@@ -188,6 +188,10 @@ public:
 
     // Laid-out text of elements, badges and labels.
     TextLayoutCache& textLayouts() { return m_textLayouts; }
+    // Lets go of the outlines of the page and the sheet drawn from them,
+    // after a drawing that ran out of memory: they are built again when
+    // next asked for.
+    void forgetOutlines();
     // Fonts may have changed (another document was opened): text is laid
     // out again.
     void forgetFonts() { m_textLayouts.forgetFonts(); }
