@@ -385,13 +385,7 @@ private:
     mutable size_t m_baselineHint = 0;
 };
 
-// A glyph as a survey of the content finds it, in the page's user space:
-// where its advance starts and ends on its line's baseline, and its size.
-struct SurveyedGlyph {
-    QPointF start;
-    QPointF end;
-    double size = 0;
-};
+using SurveyedGlyph = PDFShownGlyph;
 
 struct Context {
     QPDF& pdf;
@@ -457,6 +451,10 @@ public:
 private:
     void emitOriginal(std::string_view op)
     {
+        if (m_context.survey) {
+            // A survey writes nothing.
+            return;
+        }
         for (const PDFContentOperand& operand : m_operands) {
             m_result.content += operand.unparse();
             m_result.content += ' ';
@@ -949,6 +947,19 @@ private:
         const bool sizeless = size == 0 || scale == 0;
         const Affine userSpace(m_state.ctm);
         const Affine towardsUser = Affine(m_textMatrix) * userSpace;
+        // A survey takes the axes of the text rendering matrix, through the
+        // glyph space of a Type 3 font, which may turn its glyphs too.
+        QPointF way;
+        QPointF side;
+        if (m_context.survey && !vertical) {
+            QTransform glyphSpace;
+            if (m_state.font.isDictionary() && m_state.font.getKey("/Subtype").isNameAndEquals("/Type3")) {
+                glyphSpace = matrixOf(m_state.font.getKey("/FontMatrix"));
+            }
+            const QPointF origin = towardsUser.map(0, 0);
+            way = towardsUser.map(glyphSpace.m11() * size * scale, glyphSpace.m12() * size) - origin;
+            side = towardsUser.map(glyphSpace.m21() * size * scale, glyphSpace.m22() * size) - origin;
+        }
         for (const PDFContentOperand& item : items) {
             if (item.isString()) {
                 std::vector<PDFGlyph>& glyphs = m_glyphs;
@@ -978,8 +989,8 @@ private:
                     if (m_context.survey && !vertical) {
                         const QPointF origin = textToUser.map(0, 0);
                         const QPointF up = textToUser.map(0, size) - origin;
-                        m_context.survey->push_back(
-                            {origin, textToUser.map(glyph.advance * size * scale, 0), std::hypot(up.x(), up.y())});
+                        m_context.survey->push_back({origin, textToUser.map(glyph.advance * size * scale, 0),
+                                                     std::hypot(up.x(), up.y()), way, side});
                     }
                     QRectF glyphBox;
                     if (!m_context.survey && m_context.fate.byCharacters()) {
@@ -1481,6 +1492,18 @@ void findLinesOfAreas(QList<PDFMaskRect>& masks, const std::vector<SurveyedGlyph
 }
 
 }  // namespace
+
+std::vector<PDFShownGlyph> shownGlyphs(QPDF& pdf, QPDFObjectHandle content, QPDFObjectHandle resources,
+                                       PDFMeasuredFonts* measured)
+{
+    PDFMeasuredFonts ownFonts;
+    std::vector<PDFShownGlyph> glyphs;
+    const QList<PDFMaskRect> noMasks;
+    const QList<PDFPrintedLine> noLines;
+    Context survey{pdf, noMasks, GlyphFate(noMasks, noLines, nullptr), measured ? *measured : ownFonts, {}, &glyphs};
+    filterContent(survey, content, resources, QTransform(), 0);
+    return glyphs;
+}
 
 QPDFObjectHandle removeContentUnderMasks(QPDF& pdf, QPDFObjectHandle form, const QList<PDFMaskRect>& masks,
                                          const QList<PDFPrintedLine>& keptLines, PDFMeasuredFonts* measured,

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
@@ -29,6 +30,28 @@ struct PDFIndexedCharacters {
 struct PDFMeasuredFonts {
     std::map<QPDFObjGen, std::shared_ptr<const PDFFontMetrics>> byObject;
 };
+
+// A glyph a content shows, in the user space of the content walked: where
+// its advance starts and ends on its line's baseline, its size (the length
+// of its text space's unit of height), and the axes of its text rendering
+// matrix (through the glyph space of a Type 3 font): `way` the one its
+// baseline runs along, `side` the one its glyphs stand up along.
+struct PDFShownGlyph {
+    QPointF start;
+    QPointF end;
+    double size = 0;
+    QPointF way;
+    QPointF side;
+};
+
+// Every glyph of horizontal writing that `content` (a stream or an array of
+// streams, drawn with `resources` in its own user space) shows, in showing
+// order, with those of the forms it draws. Throws PDFUnfilterableContent
+// where removeContentUnderMasks would (the content or a font cannot be read
+// well enough to place every glyph). `fonts`, when given, keeps the fonts
+// measured for other contents of `pdf`.
+std::vector<PDFShownGlyph> shownGlyphs(QPDF& pdf, QPDFObjectHandle content, QPDFObjectHandle resources,
+                                       PDFMeasuredFonts* fonts = nullptr);
 
 // Removes from a page's content what lies under mask rectangles, so that a
 // written file holds only what the page shows:
