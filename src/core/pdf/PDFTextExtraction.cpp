@@ -1199,11 +1199,17 @@ struct AngleRun {
     float most = 0;
 };
 
-// The quarter turn `degrees` lies at, within kSlantDegrees; nothing off them.
+// Glyphs printed less than this off a quarter turn are printed at it: the
+// print of a slightly skewed scan or page, or a stamp leaning a little as
+// the editor sets its own (by 4 degrees), drawn well enough at the quarter.
+constexpr double kQuarterDegrees = 5;
+
+// The quarter turn `degrees` lies at, within kQuarterDegrees; nothing off
+// them.
 std::optional<int> quarterOf(float degrees)
 {
     const double nearest = 90 * std::round(double(degrees) / 90);
-    if (!(std::abs(double(degrees) - nearest) < kSlantDegrees)) {
+    if (!(std::abs(double(degrees) - nearest) < kQuarterDegrees)) {
         return std::nullopt;
     }
     return int(nearest) % 360;
