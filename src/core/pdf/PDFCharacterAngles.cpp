@@ -157,8 +157,11 @@ PDFCharacterAngles characterAnglesOf(const PDFPageText& text, const std::vector<
             continue;
         }
         // A character printed twice over (a bold made by striking it again)
-        // keeps the angle it was found at first.
-        if (!taken[size_t(*chosen)]) {
+        // keeps the angle it was found at first. A glyph shown reversed (a
+        // logo's mirrored letter) is at no angle: it goes with its line.
+        if (!taken[size_t(*chosen)] && glyph.mirrored) {
+            taken[size_t(*chosen)] = true;
+        } else if (!taken[size_t(*chosen)]) {
             double degrees = std::atan2(way.y(), way.x()) * 180 / M_PI;
             if (degrees < 0) {
                 degrees += 360;

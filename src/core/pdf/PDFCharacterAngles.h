@@ -14,7 +14,8 @@ namespace zelvane {
 // showing it is printed: the way the glyph's baseline runs on the page, in
 // degrees clockwise (y down) from left-to-right, in [0, 360). NaN for a unit
 // no glyph was found for (a line feed or a space the reader adds, a glyph
-// the reader places where its content does not, text of vertical writing).
+// the reader places where its content does not, text of vertical writing)
+// and for a glyph shown reversed.
 using PDFCharacterAngles = std::vector<float>;
 
 // The angles of `text`'s characters (laid out by the reader: points from the

@@ -951,6 +951,7 @@ private:
         // glyph space of a Type 3 font, which may turn its glyphs too.
         QPointF way;
         QPointF side;
+        bool mirrored = false;
         if (m_context.survey && !vertical) {
             QTransform glyphSpace;
             if (m_state.font.isDictionary() && m_state.font.getKey("/Subtype").isNameAndEquals("/Type3")) {
@@ -959,6 +960,11 @@ private:
             const QPointF origin = towardsUser.map(0, 0);
             way = towardsUser.map(glyphSpace.m11() * size * scale, glyphSpace.m12() * size) - origin;
             side = towardsUser.map(glyphSpace.m21() * size * scale, glyphSpace.m22() * size) - origin;
+            // (A Type 3 glyph space turned upside down draws its glyphs
+            // upside down in it: only text space tells a mirror.)
+            const QPointF x = towardsUser.map(size * scale, 0) - origin;
+            const QPointF y = towardsUser.map(0, size) - origin;
+            mirrored = x.x() * y.y() - x.y() * y.x() < 0;
         }
         for (const PDFContentOperand& item : items) {
             if (item.isString()) {
@@ -990,7 +996,7 @@ private:
                         const QPointF origin = textToUser.map(0, 0);
                         const QPointF up = textToUser.map(0, size) - origin;
                         m_context.survey->push_back({origin, textToUser.map(glyph.advance * size * scale, 0),
-                                                     std::hypot(up.x(), up.y()), way, side});
+                                                     std::hypot(up.x(), up.y()), way, side, mirrored});
                     }
                     QRectF glyphBox;
                     if (!m_context.survey && m_context.fate.byCharacters()) {

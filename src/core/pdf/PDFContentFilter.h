@@ -35,13 +35,15 @@ struct PDFMeasuredFonts {
 // its advance starts and ends on its line's baseline, its size (the length
 // of its text space's unit of height), and the axes of its text rendering
 // matrix (through the glyph space of a Type 3 font): `way` the one its
-// baseline runs along, `side` the one its glyphs stand up along.
+// baseline runs along, `side` the one its glyphs stand up along; `mirrored`
+// when text space is a mirror image of user space (a glyph shown reversed).
 struct PDFShownGlyph {
     QPointF start;
     QPointF end;
     double size = 0;
     QPointF way;
     QPointF side;
+    bool mirrored = false;
 };
 
 // Every glyph of horizontal writing that `content` (a stream or an array of

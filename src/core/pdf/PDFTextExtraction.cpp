@@ -1195,6 +1195,8 @@ struct AngleRun {
     qsizetype last = 0;
     std::optional<int> quarter;  // nothing: off the quarter turns
     qsizetype known = 0;
+    // How far its glyphs are printed off the nearest quarter turn, the
+    // least and the most (degrees, signed).
     float least = 0;
     float most = 0;
 };
@@ -1203,6 +1205,9 @@ struct AngleRun {
 // print of a slightly skewed scan or page, or a stamp leaning a little as
 // the editor sets its own (by 4 degrees), drawn well enough at the quarter.
 constexpr double kQuarterDegrees = 5;
+
+// Glyphs of a line printed at angles further apart than this lie on a curve.
+constexpr float kCurveDegrees = 0.5f;
 
 // The quarter turn `degrees` lies at, within kQuarterDegrees; nothing off
 // them.
@@ -1234,14 +1239,15 @@ QList<AngleRun> angleRuns(const PDFPageText& page, const TextRange& range, const
             continue;
         }
         const std::optional<int> quarter = quarterOf(angle);
+        const float off = angle - 90 * std::round(angle / 90);
         if (runs.isEmpty() || runs.back().quarter != quarter) {
-            runs.append({runs.isEmpty() && leading >= 0 ? leading : i, i, quarter, 0, angle, angle});
+            runs.append({runs.isEmpty() && leading >= 0 ? leading : i, i, quarter, 0, off, off});
         }
         AngleRun& run = runs.back();
         run.last = i;
         ++run.known;
-        run.least = std::min(run.least, angle);
-        run.most = std::max(run.most, angle);
+        run.least = std::min(run.least, off);
+        run.most = std::max(run.most, off);
     }
     return runs;
 }
@@ -1251,10 +1257,10 @@ QList<AngleRun> angleRuns(const PDFPageText& page, const TextRange& range, const
 // line is cut into runs of one angle: a run at a quarter turn is a line at
 // that angle, one off the quarter turns is left out (its elements could only
 // stand at the nearest quarter, across the print they cover, so it stays the
-// page's own drawing), and so is a run at a quarter turn amid such text
-// unless two glyphs of it at least are printed at one angle (the glyphs of
-// text set on a curve each at an angle of its own, a few of them near a
-// quarter turn). Lines no glyph of which was found take their angle from
+// page's own drawing), and so is a run whose glyphs are printed at angles
+// apart (text set on a curve, each glyph at an angle of its own, a few of
+// them near a quarter turn) or, amid such text, a run of one glyph. Lines
+// no glyph of which was found take their angle from
 // the way their glyphs' boxes run (a line of one glyph takes the page's
 // commonest angle), and are left out when those boxes run at a slant.
 QList<std::pair<TextRange, int>> pageLines(const PDFPageText& page, const PDFCharacterAngles* angles)
@@ -1288,8 +1294,7 @@ QList<std::pair<TextRange, int>> pageLines(const PDFPageText& page, const PDFCha
                 const bool amidTurned =
                     std::any_of(runs.begin(), runs.end(), [](const AngleRun& run) { return !run.quarter; });
                 for (const AngleRun& run : runs) {
-                    if (!run.quarter
-                        || (amidTurned && (run.known < 2 || run.most - run.least > 0.01f))) {
+                    if (!run.quarter || run.most - run.least > kCurveDegrees || (amidTurned && run.known < 2)) {
                         continue;
                     }
                     found.append({{run.first, run.last + 1 - run.first}, run.quarter, true, true});
