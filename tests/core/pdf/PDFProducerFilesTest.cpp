@@ -1006,6 +1006,15 @@ TEST_F(PDFProducerFilesTest, ParagraphsTurnedOffTheQuarterAndTextOnACurveStayThe
         content += turning(degrees - 90) + ' ' + QByteArray::number(x, 'f', 3) + ' ' + QByteArray::number(y, 'f', 3)
                    + " Tm (" + sentence.mid(i, 1) + ") Tj\n";
     }
+    // A gentle arc, its glyphs a degree apart: those at its top lie near
+    // the quarter turn, each at an angle of its own.
+    const QByteArray gentle = "transformation capabilities";
+    for (qsizetype i = 0; i < gentle.size(); ++i) {
+        const double degrees = 100 - 0.8 * double(i);
+        const double a = degrees * M_PI / 180;
+        content += turning(degrees - 90) + ' ' + QByteArray::number(300 + 600 * std::cos(a), 'f', 3) + ' '
+                   + QByteArray::number(-200 + 600 * std::sin(a), 'f', 3) + " Tm (" + gentle.mid(i, 1) + ") Tj\n";
+    }
     content += "ET\nBT /F 12 Tf 50 750 Td (An upright line stays editable) Tj ET\n";
     const VectorPage curve =
         PDFCodec::importPDF(helveticaPage(content), QStringLiteral("curve"), std::nullopt).pages.front();
@@ -1115,6 +1124,9 @@ TEST_F(PDFProducerFilesTest, UprightIndicesMatrixEntriesPageNumbersAndFormulaPie
     staircase(250, 700, 9, 6, 7, {"0", "0", "0"});
     staircase(350, 700, 10, 9, -5, {"\\)\\(", "\\)=", "x"});
     steps += "BT /F 12 Tf 50 750 Td (An upright line stays editable) Tj ET\n";
+    // A logo with a reversed letter, shown through a mirrored text matrix.
+    steps += "BT /F 12 Tf 50 300 Td (The X) Tj ET BT /F 12 Tf -1 0 0 1 90 300 Tm (E) Tj ET "
+             "BT /F 12 Tf 90 300 Td (TeX engine) Tj ET\n";
     const VectorPage stepped =
         PDFCodec::importPDF(helveticaPage(steps), QStringLiteral("steps"), std::nullopt).pages.front();
     QStringList found = lineTexts(stepped);
@@ -1123,7 +1135,8 @@ TEST_F(PDFProducerFilesTest, UprightIndicesMatrixEntriesPageNumbersAndFormulaPie
     found.sort();
     EXPECT_EQ(found, (QStringList{QStringLiteral(")( )="), QStringLiteral("0"), QStringLiteral("0"),
                                   QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("4"),
-                                  QStringLiteral("An upright line stays editable"), QStringLiteral("a"),
+                                  QStringLiteral("An upright line stays editable"),
+                                  QStringLiteral("The XETeX engine"), QStringLiteral("a"),
                                   QStringLiteral("k"), QStringLiteral("m"), QStringLiteral("n"), QStringLiteral("x")}))
         << qPrintable(found.join(QLatin1Char('|')));
 }
