@@ -111,6 +111,29 @@ int readersQuarter(const QPointF& way, const QPointF& side)
     return side.x() > 0 ? 1 : 3;
 }
 
+// The angle of glyphs' baselines on the page, worked out again only when
+// their axes change (they seldom do from glyph to glyph).
+class BaselineAngle {
+public:
+    // `way` on the page, y down.
+    float of(const QPointF& way)
+    {
+        if (way != m_way || std::isnan(m_degrees)) {
+            double degrees = std::atan2(way.y(), way.x()) * 180 / M_PI;
+            if (degrees < 0) {
+                degrees += 360;
+            }
+            m_way = way;
+            m_degrees = float(degrees >= 360 ? 0 : degrees);
+        }
+        return m_degrees;
+    }
+
+private:
+    QPointF m_way;
+    float m_degrees = NAN;
+};
+
 }  // namespace
 
 PDFCharacterAngles characterAnglesOf(const PDFPageText& text, const std::vector<PDFShownGlyph>& glyphs,
@@ -119,6 +142,7 @@ PDFCharacterAngles characterAnglesOf(const PDFPageText& text, const std::vector<
     PDFCharacterAngles angles(size_t(text.text.size()), NAN);
     const BoxGrid grid(text);
     std::vector<bool> taken(size_t(text.text.size()), false);
+    BaselineAngle baseline;
     const double top = mediaBox.y() + mediaBox.height();
     const auto onPage = [&](const QPointF& p) { return QPointF(p.x() - mediaBox.x(), top - p.y()); };
     for (const PDFShownGlyph& glyph : glyphs) {
@@ -162,18 +186,40 @@ PDFCharacterAngles characterAnglesOf(const PDFPageText& text, const std::vector<
         if (!taken[size_t(*chosen)] && glyph.mirrored) {
             taken[size_t(*chosen)] = true;
         } else if (!taken[size_t(*chosen)]) {
-            double degrees = std::atan2(way.y(), way.x()) * 180 / M_PI;
-            if (degrees < 0) {
-                degrees += 360;
-            }
-            angles[size_t(*chosen)] = float(degrees >= 360 ? 0 : degrees);
+            angles[size_t(*chosen)] = baseline.of(way);
             taken[size_t(*chosen)] = true;
         }
     }
     return angles;
 }
 
+namespace {
+
+// The angle every glyph of `glyphs` is printed at, when they all are at one
+// (none of them reversed); nothing for no glyph.
+std::optional<float> oneAngle(const std::vector<PDFShownGlyph>& glyphs)
+{
+    BaselineAngle baseline;
+    std::optional<float> one;
+    for (const PDFShownGlyph& glyph : glyphs) {
+        const QPointF way(glyph.way.x(), -glyph.way.y());
+        if (glyph.mirrored || !(std::hypot(way.x(), way.y()) > 1e-9)) {
+            return std::nullopt;
+        }
+        const float angle = baseline.of(way);
+        if (!one) {
+            one = angle;
+        } else if (std::abs(angle - *one) > 1e-3f) {
+            return std::nullopt;
+        }
+    }
+    return one;
+}
+
+}  // namespace
+
 struct PDFPrintedAngles::Private {
+    const PDFDocument* document = nullptr;
     QByteArray bytes;
     bool readable = true;
     std::unique_ptr<QPDF> pdf;
@@ -185,6 +231,7 @@ struct PDFPrintedAngles::Private {
 PDFPrintedAngles::PDFPrintedAngles(const PDFDocument& pdf) : d(std::make_unique<Private>())
 {
     // Pages poppler alone reads are not the pages qpdf would find.
+    d->document = &pdf;
     d->readable = !pdf.readByPopplerAlone();
     if (d->readable) {
         d->bytes = pdf.readableBytes();
@@ -198,6 +245,10 @@ PDFCharacterAngles PDFPrintedAngles::of(int pageIndex, const PDFPageText& text, 
 {
     if (!d->readable) {
         return {};
+    }
+    // Reading the file told already, for most pages.
+    if (const std::optional<float> one = d->document->printedTextAngle(pageIndex)) {
+        return PDFCharacterAngles(size_t(text.text.size()), std::fmod(*one + float(rotation), 360.0f));
     }
     std::vector<PDFShownGlyph> glyphs;
     try {
@@ -218,8 +269,21 @@ PDFCharacterAngles PDFPrintedAngles::of(int pageIndex, const PDFPageText& text, 
             return {};
         }
         QPDFPageObjectHelper& page = d->pages[size_t(pageIndex)];
-        glyphs = shownGlyphs(*d->pdf, page.getObjectHandle().getKey("/Contents"),
-                             page.getAttribute("/Resources", false), &d->fonts);
+        QPDFObjectHandle content = page.getObjectHandle().getKey("/Contents");
+        QPDFObjectHandle resources = page.getAttribute("/Resources", false);
+        // How the page's strings stand first: a page whose every string
+        // stands one way (most pages: upright) prints every character so,
+        // unless text of its annotations or of vertical writing, which the
+        // walk does not place, may be among them.
+        bool vertical = false;
+        const std::vector<PDFShownGlyph> strings = shownGlyphs(*d->pdf, content, resources, &d->fonts, true, &vertical);
+        QPDFObjectHandle annotations = page.getObjectHandle().getKey("/Annots");
+        if (!vertical && !(annotations.isArray() && annotations.getArrayNItems() > 0)) {
+            if (const std::optional<float> one = oneAngle(strings)) {
+                return PDFCharacterAngles(size_t(text.text.size()), std::fmod(*one + float(rotation), 360.0f));
+            }
+        }
+        glyphs = shownGlyphs(*d->pdf, content, resources, &d->fonts);
     } catch (const std::exception&) {
         return {};
     }

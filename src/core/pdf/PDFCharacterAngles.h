@@ -34,6 +34,7 @@ PDFCharacterAngles characterAnglesOf(const PDFPageText& text, const std::vector<
 // thread; the file is read once, on the first page asked for.
 class PDFPrintedAngles {
 public:
+    // `pdf` outlives it.
     explicit PDFPrintedAngles(const PDFDocument& pdf);
     ~PDFPrintedAngles();
     PDFPrintedAngles(const PDFPrintedAngles&) = delete;

@@ -395,6 +395,10 @@ struct Context {
     std::set<QPDFObjGen> openForms;
     // Set for a survey: the glyphs are gathered here and nothing changes.
     std::vector<SurveyedGlyph>* survey = nullptr;
+    // A survey of the strings only: one glyph for each, at its start.
+    bool stringsOnly = false;
+    // A survey met text of vertical writing.
+    bool verticalMet = false;
     // Property lists whose statements go wherever they are named, and those
     // found in this walk to lose them (each content names a list as its
     // resources call it: they are told apart by the object).
@@ -905,6 +909,16 @@ private:
         }
         const double showX = m_showX;
         const double showY = m_showY;
+        if (m_context.survey && m_context.stringsOnly) {
+            // How the string's glyphs stand, wherever they go: its font
+            // need not be measured.
+            if (writesVertically(m_state.font)) {
+                m_context.verticalMet = true;
+            } else {
+                m_context.survey->push_back(axesOf(Affine(m_textMatrix) * Affine(m_state.ctm)));
+            }
+            return;
+        }
         if (!m_state.metrics) {
             m_state.metrics = metricsOf(m_context.fonts, m_state.font);
         }
@@ -947,24 +961,16 @@ private:
         const bool sizeless = size == 0 || scale == 0;
         const Affine userSpace(m_state.ctm);
         const Affine towardsUser = Affine(m_textMatrix) * userSpace;
-        // A survey takes the axes of the text rendering matrix, through the
-        // glyph space of a Type 3 font, which may turn its glyphs too.
-        QPointF way;
-        QPointF side;
-        bool mirrored = false;
+        // A survey takes the axes of the text rendering matrix.
+        SurveyedGlyph axes;
         if (m_context.survey && !vertical) {
-            QTransform glyphSpace;
-            if (m_state.font.isDictionary() && m_state.font.getKey("/Subtype").isNameAndEquals("/Type3")) {
-                glyphSpace = matrixOf(m_state.font.getKey("/FontMatrix"));
-            }
-            const QPointF origin = towardsUser.map(0, 0);
-            way = towardsUser.map(glyphSpace.m11() * size * scale, glyphSpace.m12() * size) - origin;
-            side = towardsUser.map(glyphSpace.m21() * size * scale, glyphSpace.m22() * size) - origin;
-            // (A Type 3 glyph space turned upside down draws its glyphs
-            // upside down in it: only text space tells a mirror.)
-            const QPointF x = towardsUser.map(size * scale, 0) - origin;
-            const QPointF y = towardsUser.map(0, size) - origin;
-            mirrored = x.x() * y.y() - x.y() * y.x() < 0;
+            axes = axesOf(towardsUser);
+        }
+        const QPointF way = axes.way;
+        const QPointF side = axes.side;
+        const bool mirrored = axes.mirrored;
+        if (m_context.survey && vertical) {
+            m_context.verticalMet = true;
         }
         for (const PDFContentOperand& item : items) {
             if (item.isString()) {
@@ -1084,6 +1090,32 @@ private:
             array += contentNumberText(pending);
         }
         m_result.content += font + prefix + "[" + array + "] TJ\n";
+    }
+
+    // A glyph at the start of a string shown with the text matrix and the
+    // transformation `towardsUser` (the text matrix, then the current
+    // transformation), with the axes of its text rendering matrix, through
+    // the glyph space of a Type 3 font, which may turn its glyphs too.
+    SurveyedGlyph axesOf(const Affine& towardsUser)
+    {
+        const double size = m_state.fontSize;
+        const double scale = m_state.horizontalScale;
+        QTransform glyphSpace;
+        if (m_state.font.isDictionary() && m_state.font.getKey("/Subtype").isNameAndEquals("/Type3")) {
+            glyphSpace = matrixOf(m_state.font.getKey("/FontMatrix"));
+        }
+        SurveyedGlyph glyph;
+        const QPointF origin = towardsUser.map(0, 0);
+        glyph.start = glyph.end = origin;
+        glyph.way = towardsUser.map(glyphSpace.m11() * size * scale, glyphSpace.m12() * size) - origin;
+        glyph.side = towardsUser.map(glyphSpace.m21() * size * scale, glyphSpace.m22() * size) - origin;
+        // (A Type 3 glyph space turned upside down draws its glyphs upside
+        // down in it: only text space tells a mirror.)
+        const QPointF x = towardsUser.map(size * scale, 0) - origin;
+        const QPointF y = towardsUser.map(0, size) - origin;
+        glyph.mirrored = x.x() * y.y() - x.y() * y.x() < 0;
+        glyph.size = std::hypot(y.x(), y.y());
+        return glyph;
     }
 
     // Gives `object` a new name in the category of the resources (copied
@@ -1500,14 +1532,18 @@ void findLinesOfAreas(QList<PDFMaskRect>& masks, const std::vector<SurveyedGlyph
 }  // namespace
 
 std::vector<PDFShownGlyph> shownGlyphs(QPDF& pdf, QPDFObjectHandle content, QPDFObjectHandle resources,
-                                       PDFMeasuredFonts* measured)
+                                       PDFMeasuredFonts* measured, bool stringsOnly, bool* verticalMet)
 {
     PDFMeasuredFonts ownFonts;
     std::vector<PDFShownGlyph> glyphs;
     const QList<PDFMaskRect> noMasks;
     const QList<PDFPrintedLine> noLines;
     Context survey{pdf, noMasks, GlyphFate(noMasks, noLines, nullptr), measured ? *measured : ownFonts, {}, &glyphs};
+    survey.stringsOnly = stringsOnly;
     filterContent(survey, content, resources, QTransform(), 0);
+    if (verticalMet) {
+        *verticalMet = survey.verticalMet;
+    }
     return glyphs;
 }
 

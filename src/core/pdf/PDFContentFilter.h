@@ -51,9 +51,13 @@ struct PDFShownGlyph {
 // order, with those of the forms it draws. Throws PDFUnfilterableContent
 // where removeContentUnderMasks would (the content or a font cannot be read
 // well enough to place every glyph). `fonts`, when given, keeps the fonts
-// measured for other contents of `pdf`.
+// measured for other contents of `pdf`. With `stringsOnly`, one glyph for
+// each string shown, at the string's start (its advance not measured):
+// what tells how the string's glyphs stand. `verticalMet`, when given, tells
+// whether text of vertical writing was shown.
 std::vector<PDFShownGlyph> shownGlyphs(QPDF& pdf, QPDFObjectHandle content, QPDFObjectHandle resources,
-                                       PDFMeasuredFonts* fonts = nullptr);
+                                       PDFMeasuredFonts* fonts = nullptr, bool stringsOnly = false,
+                                       bool* verticalMet = nullptr);
 
 // Removes from a page's content what lies under mask rectangles, so that a
 // written file holds only what the page shows:

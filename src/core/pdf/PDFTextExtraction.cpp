@@ -1189,7 +1189,8 @@ QRectF turnedBox(int angle, const QSizeF& page)
 
 // A line's characters whose angles are known, cut into runs printed at one
 // quarter turn (or off every quarter turn): a character of unknown angle
-// goes with the run it follows (with the first run, before any).
+// goes with the run it follows (with the first run, before any), and the
+// line's ends with its first and last runs.
 struct AngleRun {
     qsizetype first = 0;
     qsizetype last = 0;
@@ -1248,6 +1249,12 @@ QList<AngleRun> angleRuns(const PDFPageText& page, const TextRange& range, const
         ++run.known;
         run.least = std::min(run.least, off);
         run.most = std::max(run.most, off);
+    }
+    // What is not laid out at the line's ends (the reader gives some
+    // characters no box) stays with it.
+    if (!runs.isEmpty()) {
+        runs.front().first = std::max<qsizetype>(range.location, 0);
+        runs.back().last = range.end() - 1;
     }
     return runs;
 }

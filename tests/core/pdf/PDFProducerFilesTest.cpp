@@ -26,7 +26,6 @@
 #include <QImage>
 #include <QPainter>
 #include <atomic>
-#include <iostream>
 #include <functional>
 #include <thread>
 #include <vector>
