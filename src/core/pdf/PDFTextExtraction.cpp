@@ -1195,7 +1195,6 @@ struct AngleRun {
     qsizetype first = 0;
     qsizetype last = 0;
     std::optional<int> quarter;  // nothing: off the quarter turns
-    qsizetype known = 0;
     // How far its glyphs are printed off the nearest quarter turn, the
     // least and the most (degrees, signed).
     float least = 0;
@@ -1242,11 +1241,10 @@ QList<AngleRun> angleRuns(const PDFPageText& page, const TextRange& range, const
         const std::optional<int> quarter = quarterOf(angle);
         const float off = angle - 90 * std::round(angle / 90);
         if (runs.isEmpty() || runs.back().quarter != quarter) {
-            runs.append({runs.isEmpty() && leading >= 0 ? leading : i, i, quarter, 0, off, off});
+            runs.append({runs.isEmpty() && leading >= 0 ? leading : i, i, quarter, off, off});
         }
         AngleRun& run = runs.back();
         run.last = i;
-        ++run.known;
         run.least = std::min(run.least, off);
         run.most = std::max(run.most, off);
     }
@@ -1266,8 +1264,8 @@ QList<AngleRun> angleRuns(const PDFPageText& page, const TextRange& range, const
 // stand at the nearest quarter, across the print they cover, so it stays the
 // page's own drawing), and so is a run whose glyphs are printed at angles
 // apart (text set on a curve, each glyph at an angle of its own, a few of
-// them near a quarter turn) or, amid such text, a run of one glyph. Lines
-// no glyph of which was found take their angle from
+// them near a quarter turn) and every run of a line holding text off the
+// quarter turns. Lines no glyph of which was found take their angle from
 // the way their glyphs' boxes run (a line of one glyph takes the page's
 // commonest angle), and are left out when those boxes run at a slant.
 QList<std::pair<TextRange, int>> pageLines(const PDFPageText& page, const PDFCharacterAngles* angles)
@@ -1298,10 +1296,14 @@ QList<std::pair<TextRange, int>> pageLines(const PDFPageText& page, const PDFCha
             if (runs.isEmpty()) {
                 found.append({content, std::nullopt, false, true});
             } else {
-                const bool amidTurned =
+                // Glyphs at a quarter turn the reader puts on one line with
+                // glyphs off the quarter turns are words of the same turned
+                // or curved text (a sentence set along a curve in pieces, a
+                // word cut where its pieces turn).
+                const bool turned =
                     std::any_of(runs.begin(), runs.end(), [](const AngleRun& run) { return !run.quarter; });
                 for (const AngleRun& run : runs) {
-                    if (!run.quarter || run.most - run.least > kCurveDegrees || (amidTurned && run.known < 2)) {
+                    if (turned || run.most - run.least > kCurveDegrees) {
                         continue;
                     }
                     found.append({{run.first, run.last + 1 - run.first}, run.quarter, true, true});
