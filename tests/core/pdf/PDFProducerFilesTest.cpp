@@ -1014,7 +1014,13 @@ TEST_F(PDFProducerFilesTest, ParagraphsTurnedOffTheQuarterAndTextOnACurveStayThe
         content += turning(degrees - 90) + ' ' + QByteArray::number(300 + 600 * std::cos(a), 'f', 3) + ' '
                    + QByteArray::number(-200 + 600 * std::sin(a), 'f', 3) + " Tm (" + gentle.mid(i, 1) + ") Tj\n";
     }
-    content += "ET\nBT /F 12 Tf 50 750 Td (An upright line stays editable) Tj ET\n";
+    content += "ET\n";
+    // A sentence bent in straight pieces, each turned ten degrees from the
+    // one before: the upright piece in the middle cuts a word.
+    content += "BT /F 14 Tf " + turning(10) + " 100 150 Tm (You can nest the text capa) Tj ET\n";
+    content += "BT /F 14 Tf 1 0 0 1 263.26 178.79 Tm (bilities) Tj ET\n";
+    content += "BT /F 14 Tf " + turning(-10) + " 302.15 178.79 Tm ( to achieve effects) Tj ET\n";
+    content += "BT /F 12 Tf 50 750 Td (An upright line stays editable) Tj ET\n";
     const VectorPage curve =
         PDFCodec::importPDF(helveticaPage(content), QStringLiteral("curve"), std::nullopt).pages.front();
     EXPECT_EQ(lineTexts(curve), QStringList{QStringLiteral("An upright line stays editable")})
