@@ -178,6 +178,9 @@ PDFCharacterAngles characterAnglesOf(const PDFPageText& text, const std::vector<
             }
         });
         if (!chosen) {
+            // The reader laid the glyph out nowhere near where the content
+            // shows it: its character keeps no angle, and a line none of
+            // whose characters has one is judged by the way its boxes run.
             continue;
         }
         // A character printed twice over (a bold made by striking it again)
