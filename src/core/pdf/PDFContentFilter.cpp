@@ -422,13 +422,7 @@ private:
     mutable size_t m_foundHint = 0;
 };
 
-// A glyph as a survey of the content finds it, in the page's user space:
-// where its advance starts and ends on its line's baseline, and its size.
-struct SurveyedGlyph {
-    QPointF start;
-    QPointF end;
-    double size = 0;
-};
+using SurveyedGlyph = PDFShownGlyph;
 
 struct Context {
     QPDF& pdf;
@@ -438,6 +432,10 @@ struct Context {
     std::set<QPDFObjGen> openForms;
     // Set for a survey: the glyphs are gathered here and nothing changes.
     std::vector<SurveyedGlyph>* survey = nullptr;
+    // A survey of the strings only: one glyph for each, at its start.
+    bool stringsOnly = false;
+    // A survey met text of vertical writing.
+    bool verticalMet = false;
     // Property lists whose statements go wherever they are named, and those
     // found in this walk to lose them (each content names a list as its
     // resources call it: they are told apart by the object).
@@ -496,6 +494,10 @@ public:
 private:
     void emitOriginal(std::string_view op)
     {
+        if (m_context.survey) {
+            // A survey writes nothing.
+            return;
+        }
         for (const PDFContentOperand& operand : m_operands) {
             m_result.content += operand.unparse();
             m_result.content += ' ';
@@ -946,6 +948,16 @@ private:
         }
         const double showX = m_showX;
         const double showY = m_showY;
+        if (m_context.survey && m_context.stringsOnly) {
+            // How the string's glyphs stand, wherever they go: its font
+            // need not be measured.
+            if (writesVertically(m_state.font)) {
+                m_context.verticalMet = true;
+            } else {
+                m_context.survey->push_back(axesOf(Affine(m_textMatrix) * Affine(m_state.ctm)));
+            }
+            return;
+        }
         if (!m_state.metrics) {
             m_state.metrics = metricsOf(m_context.fonts, m_state.font);
         }
@@ -995,6 +1007,17 @@ private:
         }
         const Affine userSpace(m_state.ctm);
         const Affine towardsUser = Affine(m_textMatrix) * userSpace;
+        // A survey takes the axes of the text rendering matrix.
+        SurveyedGlyph axes;
+        if (m_context.survey && !vertical) {
+            axes = axesOf(towardsUser);
+        }
+        const QPointF way = axes.way;
+        const QPointF side = axes.side;
+        const bool mirrored = axes.mirrored;
+        if (m_context.survey && vertical) {
+            m_context.verticalMet = true;
+        }
         for (const PDFContentOperand& item : items) {
             if (item.isString()) {
                 std::vector<PDFGlyph>& glyphs = m_glyphs;
@@ -1024,8 +1047,8 @@ private:
                     if (m_context.survey && !vertical) {
                         const QPointF origin = textToUser.map(0, 0);
                         const QPointF up = textToUser.map(0, size) - origin;
-                        m_context.survey->push_back(
-                            {origin, textToUser.map(glyph.advance * size * scale, 0), std::hypot(up.x(), up.y())});
+                        m_context.survey->push_back({origin, textToUser.map(glyph.advance * size * scale, 0),
+                                                     std::hypot(up.x(), up.y()), way, side, mirrored});
                     }
                     QRectF glyphBox;
                     if (!m_context.survey && m_context.fate.byCharacters()) {
@@ -1119,6 +1142,32 @@ private:
             array += contentNumberText(pending);
         }
         m_result.content += font + prefix + "[" + array + "] TJ\n";
+    }
+
+    // A glyph at the start of a string shown with the text matrix and the
+    // transformation `towardsUser` (the text matrix, then the current
+    // transformation), with the axes of its text rendering matrix, through
+    // the glyph space of a Type 3 font, which may turn its glyphs too.
+    SurveyedGlyph axesOf(const Affine& towardsUser)
+    {
+        const double size = m_state.fontSize;
+        const double scale = m_state.horizontalScale;
+        QTransform glyphSpace;
+        if (m_state.font.isDictionary() && m_state.font.getKey("/Subtype").isNameAndEquals("/Type3")) {
+            glyphSpace = matrixOf(m_state.font.getKey("/FontMatrix"));
+        }
+        SurveyedGlyph glyph;
+        const QPointF origin = towardsUser.map(0, 0);
+        glyph.start = glyph.end = origin;
+        glyph.way = towardsUser.map(glyphSpace.m11() * size * scale, glyphSpace.m12() * size) - origin;
+        glyph.side = towardsUser.map(glyphSpace.m21() * size * scale, glyphSpace.m22() * size) - origin;
+        // (A Type 3 glyph space turned upside down draws its glyphs upside
+        // down in it: only text space tells a mirror.)
+        const QPointF x = towardsUser.map(size * scale, 0) - origin;
+        const QPointF y = towardsUser.map(0, size) - origin;
+        glyph.mirrored = x.x() * y.y() - x.y() * y.x() < 0;
+        glyph.size = std::hypot(y.x(), y.y());
+        return glyph;
     }
 
     // Gives `object` a new name in the category of the resources (copied
@@ -1557,6 +1606,22 @@ void findLinesOfAreas(QList<PDFMaskRect>& masks, const std::vector<SurveyedGlyph
 }
 
 }  // namespace
+
+std::vector<PDFShownGlyph> shownGlyphs(QPDF& pdf, QPDFObjectHandle content, QPDFObjectHandle resources,
+                                       PDFMeasuredFonts* measured, bool stringsOnly, bool* verticalMet)
+{
+    PDFMeasuredFonts ownFonts;
+    std::vector<PDFShownGlyph> glyphs;
+    const QList<PDFMaskRect> noMasks;
+    const QList<PDFPrintedLine> noLines;
+    Context survey{pdf, noMasks, GlyphFate(noMasks, noLines, nullptr), measured ? *measured : ownFonts, {}, &glyphs};
+    survey.stringsOnly = stringsOnly;
+    filterContent(survey, content, resources, QTransform(), 0);
+    if (verticalMet) {
+        *verticalMet = survey.verticalMet;
+    }
+    return glyphs;
+}
 
 QPDFObjectHandle removeContentUnderMasks(QPDF& pdf, QPDFObjectHandle form, const QList<PDFMaskRect>& masks,
                                          const QList<PDFPrintedLine>& keptLines, PDFMeasuredFonts* measured,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
@@ -39,6 +40,34 @@ using PDFToUnicodeUses = std::map<QPDFObjGen, PDFToUnicodeUse>;
 struct PDFMeasuredFonts {
     std::map<QPDFObjGen, std::shared_ptr<const PDFFontMetrics>> byObject;
 };
+
+// A glyph a content shows, in the user space of the content walked: where
+// its advance starts and ends on its line's baseline, its size (the length
+// of its text space's unit of height), and the axes of its text rendering
+// matrix (through the glyph space of a Type 3 font): `way` the one its
+// baseline runs along, `side` the one its glyphs stand up along; `mirrored`
+// when text space is a mirror image of user space (a glyph shown reversed).
+struct PDFShownGlyph {
+    QPointF start;
+    QPointF end;
+    double size = 0;
+    QPointF way;
+    QPointF side;
+    bool mirrored = false;
+};
+
+// Every glyph of horizontal writing that `content` (a stream or an array of
+// streams, drawn with `resources` in its own user space) shows, in showing
+// order, with those of the forms it draws. Throws PDFUnfilterableContent
+// where removeContentUnderMasks would (the content or a font cannot be read
+// well enough to place every glyph). `fonts`, when given, keeps the fonts
+// measured for other contents of `pdf`. With `stringsOnly`, one glyph for
+// each string shown, at the string's start (its advance not measured):
+// what tells how the string's glyphs stand. `verticalMet`, when given, tells
+// whether text of vertical writing was shown.
+std::vector<PDFShownGlyph> shownGlyphs(QPDF& pdf, QPDFObjectHandle content, QPDFObjectHandle resources,
+                                       PDFMeasuredFonts* fonts = nullptr, bool stringsOnly = false,
+                                       bool* verticalMet = nullptr);
 
 // Removes from a page's content what lies under mask rectangles, so that a
 // written file holds only what the page shows:

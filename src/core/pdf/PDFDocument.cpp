@@ -76,6 +76,9 @@ struct PageGeometry {
     // Drawing the page may take long over many operations
     // (PDFWorkTally::checkPage); so it may when qpdf did not read it.
     bool mayDrawLong = true;
+    // The one angle every string of the page is shown at, when the walk of
+    // its content found one (PDFWorkTally::checkPage).
+    std::optional<float> textAngle;
 };
 
 // What PDF readers use for a page whose media box is missing or unusable.
@@ -474,7 +477,8 @@ ReadResult readWithQPDF(const QByteArray& bytes, bool encryptionSetAside, const 
             if (cancel && cancel->isCancelled())
                 return result;
             bool mayDrawLong = true;
-            work.checkPage(page, &mayDrawLong);
+            std::optional<float> textAngle;
+            work.checkPage(page, &mayDrawLong, &textAngle);
             // Glyphs that would draw themselves over and over are drawn empty.
             try {
                 copyNeeded = glyphGuard.disarm(page) || copyNeeded;
@@ -490,6 +494,7 @@ ReadResult readWithQPDF(const QByteArray& bytes, bool encryptionSetAside, const 
             }
             PageGeometry geometry = geometryOf(page);
             geometry.mayDrawLong = mayDrawLong;
+            geometry.textAngle = textAngle;
             try {
                 readFonts(page.getAttribute("/Resources", false), geometry);
             } catch (const std::exception&) {
@@ -1377,6 +1382,12 @@ int PDFDocument::rotation(int pageIndex) const
 {
     const PageGeometry* page = d->page(pageIndex);
     return page ? page->rotation : 0;
+}
+
+std::optional<float> PDFDocument::printedTextAngle(int pageIndex) const
+{
+    const PageGeometry* page = d->page(pageIndex);
+    return page ? page->textAngle : std::nullopt;
 }
 
 QImage PDFDocument::renderBox(int pageIndex, const QRectF& box, const QSize& pixelSize) const

@@ -157,6 +157,11 @@ public:
     QRectF cropBox(int pageIndex) const;
     // The page's /Rotate, normalised to 0, 90, 180 or 270.
     int rotation(int pageIndex) const;
+    // The one angle every string of the page's own content is shown at, as
+    // qpdf's reading of the file found it (PDFWorkTally::checkPage, the
+    // unturned page); nothing when not known, and for a page whose
+    // annotations are drawn with it.
+    std::optional<float> printedTextAngle(int pageIndex) const;
 
     // Draws the part `box` (PDF user space) of the unrotated page, stretched
     // to fill an image of `pixelSize`. What the page does not paint stays

@@ -466,6 +466,23 @@ PDFFontMetrics::VerticalMetrics PDFFontMetrics::cidVertical(unsigned cid) const
     return {m_defaultVerticalAdvance, cidWidth(cid) / 2, m_defaultVerticalY};
 }
 
+bool writesVertically(QPDFObjectHandle font)
+{
+    if (!font.isDictionary() || !font.getKey("/Subtype").isNameAndEquals("/Type0")) {
+        return false;
+    }
+    QPDFObjectHandle encoding = font.getKey("/Encoding");
+    if (encoding.isName()) {
+        const std::string name = encoding.getName();
+        return name.size() > 2 && name.compare(name.size() - 2, 2, "-V") == 0;
+    }
+    if (encoding.isStream()) {
+        QPDFObjectHandle mode = encoding.getDict().getKey("/WMode");
+        return mode.isInteger() && mode.getIntValue() == 1;
+    }
+    return false;
+}
+
 std::vector<PDFGlyph> PDFFontMetrics::glyphs(const std::string& bytes) const
 {
     std::vector<PDFGlyph> result;

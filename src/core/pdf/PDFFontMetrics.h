@@ -40,6 +40,11 @@ struct PDFGlyph {
     bool wordSpace = false;
 };
 
+// Whether the text of a font is of vertical writing, as its character-code
+// map says (a composite font's map named "...-V", or one stating /WMode 1),
+// without measuring the font.
+bool writesVertically(QPDFObjectHandle font);
+
 // Glyph widths and extents of one PDF font dictionary, enough to place every
 // glyph of a shown string: simple fonts by /Widths (the standard 14 fonts
 // without widths by their metric-compatible installed faces), Type 3 fonts

@@ -7,6 +7,7 @@
 #include "fonts/PDFEmbeddedFontRegistry.h"
 #include "model/PageFormatPreset.h"
 #include "pdf/PDFCancel.h"
+#include "pdf/PDFCharacterAngles.h"
 #include "pdf/PDFDocument.h"
 #include "pdf/PDFDrawingDeadline.h"
 #include "pdf/PDFFontAttributes.h"
@@ -372,7 +373,7 @@ void leaveUnmeasuredPastTheDrawing(MeasuredPage& page, const std::optional<std::
 }
 
 MeasuredPage measureDrawnPage(const PDFDocument& pdf, int index, PageBitmaps& bitmaps, LineHelpers* helpers,
-                              DrawingGuess& drawing)
+                              DrawingGuess& drawing, PDFPrintedAngles& printedAngles)
 {
     MeasuredPage page;
     page.mediaBox = pdf.mediaBox(index);
@@ -428,6 +429,8 @@ MeasuredPage measureDrawnPage(const PDFDocument& pdf, int index, PageBitmaps& bi
             helpers->run(count, each);
         };
     }
+    // The angle every glyph is printed at, from the page's content.
+    const PDFCharacterAngles angles = printedAngles.of(index, page.text, page.mediaBox, page.rotation);
     if (page.rotation != 0) {
         turnPageText(page.text, QSizeF(unturnedWidth, unturnedHeight), page.rotation);
         page.textBox = QRectF(0, 0, page.width, page.height);
@@ -454,7 +457,7 @@ MeasuredPage measureDrawnPage(const PDFDocument& pdf, int index, PageBitmaps& bi
     }
     if (area.isEmpty()) {
         pdf.forgetKeptPage();
-        page.lines = measureTextLines(page.text, page.textBox, page.height, nullptr, parallel);
+        page.lines = measureTextLines(page.text, page.textBox, page.height, nullptr, parallel, &angles);
         return page;
     }
     std::optional<PDFPageBitmapAnalyzer> analyzer;
@@ -483,7 +486,8 @@ MeasuredPage measureDrawnPage(const PDFDocument& pdf, int index, PageBitmaps& bi
         pictureOperations = pdf.operationsBeforeLastCut();
         picturePart = area;
     }
-    page.lines = measureTextLines(page.text, page.textBox, page.height, analyzer ? &*analyzer : nullptr, parallel);
+    page.lines =
+        measureTextLines(page.text, page.textBox, page.height, analyzer ? &*analyzer : nullptr, parallel, &angles);
     if (analyzer && pictureCutShort) {
         // Where the given-up drawing went, drawn again as far as it went.
         std::optional<std::vector<PDFDrawnOperation>> reached;
@@ -497,10 +501,10 @@ MeasuredPage measureDrawnPage(const PDFDocument& pdf, int index, PageBitmaps& bi
 }
 
 MeasuredPage measurePage(const PDFDocument& pdf, int index, PageBitmaps& bitmaps, LineHelpers* helpers,
-                         DrawingGuess& drawing)
+                         DrawingGuess& drawing, PDFPrintedAngles& angles)
 {
     const int cutBefore = pdf.drawingsCutShort();
-    MeasuredPage page = measureDrawnPage(pdf, index, bitmaps, helpers, drawing);
+    MeasuredPage page = measureDrawnPage(pdf, index, bitmaps, helpers, drawing, angles);
     page.drawingCutShort = pdf.drawingsCutShort() != cutBefore;
     return page;
 }
@@ -599,13 +603,14 @@ private:
         const PDFDocument& pdf = own ? *own : m_pdf;
         const int count = int(m_pages.size());
         DrawingGuess drawing;
+        PDFPrintedAngles angles(pdf);
         for (int index = nextPage(); index < count; index = nextPage()) {
             Slot result;
             result.done = true;
             result.failure = failure;
             if (!result.failure) {
                 try {
-                    result.page = measurePage(pdf, index, m_bitmaps, m_helpers, drawing);
+                    result.page = measurePage(pdf, index, m_bitmaps, m_helpers, drawing, angles);
                 } catch (...) {
                     result.failure = std::current_exception();
                 }
@@ -724,9 +729,13 @@ VectorDocument importPDF(const QByteArray& data, const QString& title, const std
         report->leftOutPages = pdf->pagesLeftOutFrom();
     QList<VectorPage> pages;
     DrawingGuess drawing;
+    std::optional<PDFPrintedAngles> angles;
+    if (!measuring)
+        angles.emplace(*pdf);
     for (int i = 0; i < pageCount; ++i) {
         const MeasuredPage page = measuring ? measuring->take(i)
-                                            : measurePage(*pdf, i, bitmaps, helpers ? &*helpers : nullptr, drawing);
+                                            : measurePage(*pdf, i, bitmaps, helpers ? &*helpers : nullptr, drawing,
+                                                          *angles);
         if (progress)
             progress(i + 1, pageCount);
         if (page.drawingCutShort && report)

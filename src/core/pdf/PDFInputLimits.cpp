@@ -2,6 +2,7 @@
 
 #include "Localization.h"
 #include "pdf/PDFContentTokens.h"
+#include "pdf/PDFFontMetrics.h"
 #include "pdf/PDFFunctionShading.h"
 
 #include <qpdf/Buffer.hh>
@@ -272,11 +273,137 @@ bool shadingDrawsLong(QPDFObjectHandle shading)
 // stroke and of the clip they are cut by, and no shading that may draw
 // long (shadingDrawsLong). Content the quick scanner cannot read (inline
 // images among it) does not.
-bool drawnInFewPaintings(const std::string& content, QPDFObjectHandle resources)
+// A number written as `token`, when it is one.
+std::optional<double> numberIn(const PDFContentToken& token)
+{
+    if (token.type != QPDFTokenizer::tt_integer && token.type != QPDFTokenizer::tt_real)
+        return std::nullopt;
+    const char* first = token.written.data();
+    const char* last = first + token.written.size();
+    if (*first == '+')
+        ++first;
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// The one angle every string `tokens` (content drawn with `resources`)
+// shows is shown at, as PDFWorkTally::checkPage tells it.
+std::optional<float> oneTextAngle(const std::vector<PDFContentToken>& tokens, QPDFObjectHandle resources)
+{
+    QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle();
+    QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle();
+    QPDFObjectHandle states = resources.isDictionary() ? resources.getKey("/ExtGState") : QPDFObjectHandle();
+    // The linear parts of the matrices, as PDF writes them.
+    struct Linear {
+        double a = 1, b = 0, c = 0, d = 1;
+        Linear then(const Linear& m) const
+        {
+            return {a * m.a + b * m.c, a * m.b + b * m.d, c * m.a + d * m.c, c * m.b + d * m.d};
+        }
+    };
+    Linear ctm;
+    Linear text;
+    std::vector<Linear> saved;
+    double scale = 1;
+    double size = 1;
+    std::optional<float> one;
+    double wayX = NAN, wayY = NAN;
+    const auto matrixBefore = [&](size_t i, Linear& m) {
+        if (i < 6)
+            return false;
+        double v[4];
+        for (size_t k = 0; k < 4; ++k) {
+            const std::optional<double> number = numberIn(tokens[i - 6 + k]);
+            if (!number)
+                return false;
+            v[k] = *number;
+        }
+        m = {v[0], v[1], v[2], v[3]};
+        return true;
+    };
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].type != QPDFTokenizer::tt_word)
+            continue;
+        const std::string_view op = tokens[i].written;
+        const std::string_view operand = i > 0 ? tokens[i - 1].written : std::string_view();
+        if (op == "q") {
+            saved.push_back(ctm);
+        } else if (op == "Q") {
+            if (!saved.empty()) {
+                ctm = saved.back();
+                saved.pop_back();
+            }
+        } else if (op == "cm") {
+            Linear m;
+            if (!matrixBefore(i, m))
+                return std::nullopt;
+            ctm = m.then(ctm);
+        } else if (op == "BT") {
+            text = Linear();
+        } else if (op == "Tm") {
+            if (!matrixBefore(i, text))
+                return std::nullopt;
+        } else if (op == "Tz") {
+            const std::optional<double> value = i > 0 ? numberIn(tokens[i - 1]) : std::nullopt;
+            if (!value)
+                return std::nullopt;
+            scale = *value / 100;
+        } else if (op == "Tf") {
+            const std::optional<double> value = i > 0 ? numberIn(tokens[i - 1]) : std::nullopt;
+            if (!value || i < 2 || tokens[i - 2].type != QPDFTokenizer::tt_name || !fonts.isDictionary())
+                return std::nullopt;
+            QPDFObjectHandle font = fonts.getKey(std::string(tokens[i - 2].written));
+            if (!font.isDictionary() || font.getKey("/Subtype").isNameAndEquals("/Type3") || writesVertically(font))
+                return std::nullopt;
+            size = *value;
+        } else if (op == "gs") {
+            // A graphics state setting a font is not followed.
+            QPDFObjectHandle state = states.isDictionary() && i > 0 && tokens[i - 1].type == QPDFTokenizer::tt_name
+                                         ? states.getKey(std::string(operand))
+                                         : QPDFObjectHandle::newNull();
+            if (state.isDictionary() && state.hasKey("/Font"))
+                return std::nullopt;
+        } else if (op == "Do") {
+            // Nor is the text of a form.
+            QPDFObjectHandle drawn = xobjects.isDictionary() && i > 0 && tokens[i - 1].type == QPDFTokenizer::tt_name
+                                         ? xobjects.getKey(std::string(operand))
+                                         : QPDFObjectHandle::newNull();
+            if (!drawn.isStream() || !drawn.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
+                return std::nullopt;
+        } else if (op == "Tj" || op == "TJ" || op == "'" || op == "\"") {
+            const Linear glyphs = Linear{scale * size, 0, 0, size}.then(text).then(ctm);
+            if (glyphs.a * glyphs.d - glyphs.b * glyphs.c <= 0)
+                return std::nullopt;  // reversed, or of no size
+            // On the page, y down.
+            const double x = glyphs.a;
+            const double y = -glyphs.b;
+            if (x != wayX || y != wayY) {
+                double degrees = std::atan2(y, x) * 180 / M_PI;
+                if (degrees < 0)
+                    degrees += 360;
+                const float angle = float(degrees >= 360 ? 0 : degrees);
+                if (one && std::abs(angle - *one) > 1e-3f)
+                    return std::nullopt;
+                one = angle;
+                wayX = x;
+                wayY = y;
+            }
+        }
+    }
+    return one;
+}
+
+bool drawnInFewPaintings(const std::string& content, QPDFObjectHandle resources,
+                         std::optional<float>* textAngle = nullptr)
 {
     std::vector<PDFContentToken> tokens;
     if (!scanPlainContent(content, tokens, false))
         return false;
+    if (textAngle)
+        *textAngle = oneTextAngle(tokens, resources);
     QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle();
     QPDFObjectHandle shadings = resources.isDictionary() ? resources.getKey("/Shading") : QPDFObjectHandle();
     QPDFObjectHandle patterns = resources.isDictionary() ? resources.getKey("/Pattern") : QPDFObjectHandle();
@@ -794,8 +921,10 @@ qint64 PDFWorkTally::pagesChecked()
     return g_pagesChecked.load(std::memory_order_relaxed);
 }
 
-void PDFWorkTally::checkPage(QPDFPageObjectHelper& page, bool* mayDrawLong)
+void PDFWorkTally::checkPage(QPDFPageObjectHelper& page, bool* mayDrawLong, std::optional<float>* textAngle)
 {
+    if (textAngle)
+        textAngle->reset();
     g_pagesChecked.fetch_add(1, std::memory_order_relaxed);
     PageWork work;
     QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
@@ -912,7 +1041,7 @@ void PDFWorkTally::checkPage(QPDFPageObjectHelper& page, bool* mayDrawLong)
                       .tilingPattern = countTiles});
     if (mayDrawLong) {
         *mayDrawLong = showsType3Glyphs || drawsAppearances || drawn > kQuickDrawingContent
-                       || !quickContent || !drawnInFewPaintings(*quickContent, pageResources);
+                       || !quickContent || !drawnInFewPaintings(*quickContent, pageResources, textAngle);
     }
 }
 

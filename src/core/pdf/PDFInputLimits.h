@@ -11,6 +11,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -70,7 +71,15 @@ public:
     // all, draws no form, no Type 3 glyph, no annotation appearance and no
     // costly shading, and shows its text only filled or invisible (a
     // stroked glyph may be dashed).
-    void checkPage(QPDFPageObjectHelper& page, bool* mayDrawLong = nullptr);
+    //
+    // With `textAngle`, tells too, for a page that draws quickly as above,
+    // the one angle every string of its content is shown at (the way its
+    // glyphs' baseline runs on the unturned page, in degrees clockwise with
+    // y down, from left-to-right, in [0, 360)); nothing when there is no
+    // such angle or it is not known (strings shown at several angles, or
+    // reversed, in a Type 3 font, in one of vertical writing, or none).
+    void checkPage(QPDFPageObjectHelper& page, bool* mayDrawLong = nullptr,
+                   std::optional<float>* textAngle = nullptr);
     // How many pages checkPage() has been given in this process, by any
     // tally: the pages read as far as their content.
     static qint64 pagesChecked();

@@ -1187,17 +1187,102 @@ QRectF turnedBox(int angle, const QSizeF& page)
     return angle % 180 == 0 ? QRectF(QPointF(0, 0), page) : QRectF(QPointF(0, 0), page.transposed());
 }
 
-// The '\n'-separated lines of the page text, blanks trimmed, and the angle
-// each advances at (a line of one glyph takes the page's commonest angle).
-// A line set at a slant off the quarter turns is left out: its elements
-// could only stand at the nearest quarter, across the print they cover, so
-// it stays the page's own drawing.
-QList<std::pair<TextRange, int>> pageLines(const PDFPageText& page)
+// A line's characters whose angles are known, cut into runs printed at one
+// quarter turn (or off every quarter turn): a character of unknown angle
+// goes with the run it follows (with the first run, before any), and the
+// line's ends with its first and last runs.
+struct AngleRun {
+    qsizetype first = 0;
+    qsizetype last = 0;
+    std::optional<int> quarter;  // nothing: off the quarter turns
+    // How far its glyphs are printed off the nearest quarter turn, the
+    // least and the most (degrees, signed).
+    float least = 0;
+    float most = 0;
+};
+
+// Glyphs printed less than this off a quarter turn are printed at it: the
+// print of a slightly skewed scan or page, or a stamp leaning a little as
+// the editor sets its own (by 4 degrees), drawn well enough at the quarter.
+constexpr double kQuarterDegrees = 5;
+
+// Glyphs of a line printed at angles further apart than this lie on a curve.
+constexpr float kCurveDegrees = 0.5f;
+
+// The quarter turn `degrees` lies at, within kQuarterDegrees; nothing off
+// them.
+std::optional<int> quarterOf(float degrees)
 {
-    QList<std::pair<TextRange, std::optional<int>>> found;
-    std::array<int, 4> angles{};
+    const double nearest = 90 * std::round(double(degrees) / 90);
+    if (!(std::abs(double(degrees) - nearest) < kQuarterDegrees)) {
+        return std::nullopt;
+    }
+    return int(nearest) % 360;
+}
+
+QList<AngleRun> angleRuns(const PDFPageText& page, const TextRange& range, const PDFCharacterAngles& angles)
+{
+    QList<AngleRun> runs;
+    const qsizetype end = std::min({range.end(), page.characterRects.size(), qsizetype(angles.size())});
+    qsizetype leading = -1;
+    for (qsizetype i = std::max<qsizetype>(range.location, 0); i < end; ++i) {
+        if (!isLaidOutGlyph(page, i)) {
+            continue;
+        }
+        const float angle = angles[size_t(i)];
+        if (std::isnan(angle)) {
+            if (runs.isEmpty()) {
+                leading = leading < 0 ? i : leading;
+            } else {
+                runs.back().last = i;
+            }
+            continue;
+        }
+        const std::optional<int> quarter = quarterOf(angle);
+        const float off = angle - 90 * std::round(angle / 90);
+        if (runs.isEmpty() || runs.back().quarter != quarter) {
+            runs.append({runs.isEmpty() && leading >= 0 ? leading : i, i, quarter, off, off});
+        }
+        AngleRun& run = runs.back();
+        run.last = i;
+        run.least = std::min(run.least, off);
+        run.most = std::max(run.most, off);
+    }
+    // What is not laid out at the line's ends (the reader gives some
+    // characters no box) stays with it.
+    if (!runs.isEmpty()) {
+        runs.front().first = std::max<qsizetype>(range.location, 0);
+        runs.back().last = range.end() - 1;
+    }
+    return runs;
+}
+
+// The '\n'-separated lines of the page text, blanks trimmed, and the angle
+// each advances at. Where the angles its glyphs are printed at are known, a
+// line is cut into runs of one angle: a run at a quarter turn is a line at
+// that angle, one off the quarter turns is left out (its elements could only
+// stand at the nearest quarter, across the print they cover, so it stays the
+// page's own drawing), and so is a run whose glyphs are printed at angles
+// apart (text set on a curve, each glyph at an angle of its own, a few of
+// them near a quarter turn) and every run of a line holding text off the
+// quarter turns. Lines no glyph of which was found take their angle from
+// the way their glyphs' boxes run (a line of one glyph takes the page's
+// commonest angle), and are left out when those boxes run at a slant.
+QList<std::pair<TextRange, int>> pageLines(const PDFPageText& page, const PDFCharacterAngles* angles)
+{
+    // Each line, with its angle once known; unknown lines are judged by
+    // their boxes.
+    struct Line {
+        TextRange range;
+        std::optional<int> angle;
+        bool printed = false;
+        bool kept = true;
+    };
+    QList<Line> found;
+    std::array<int, 4> counts{};
     const QString& text = page.text;
     qsizetype location = 0;
+    const bool withAngles = angles && !angles->empty();
     while (location < text.size()) {
         qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), location);
         lineEnd = lineEnd < 0 ? text.size() : lineEnd + 1;
@@ -1207,37 +1292,56 @@ QList<std::pair<TextRange, int>> pageLines(const PDFPageText& page)
             const qsizetype at = line.indexOf(trimmed);
             const TextRange content = at < 0 ? TextRange{location, lineEnd - location}
                                              : TextRange{location + at, trimmed.size()};
-            found.append({content, std::nullopt});
+            const QList<AngleRun> runs = withAngles ? angleRuns(page, content, *angles) : QList<AngleRun>();
+            if (runs.isEmpty()) {
+                found.append({content, std::nullopt, false, true});
+            } else {
+                // Glyphs at a quarter turn the reader puts on one line with
+                // glyphs off the quarter turns are words of the same turned
+                // or curved text (a sentence set along a curve in pieces, a
+                // word cut where its pieces turn).
+                const bool turned =
+                    std::any_of(runs.begin(), runs.end(), [](const AngleRun& run) { return !run.quarter; });
+                for (const AngleRun& run : runs) {
+                    if (turned || run.most - run.least > kCurveDegrees) {
+                        continue;
+                    }
+                    found.append({{run.first, run.last + 1 - run.first}, run.quarter, true, true});
+                }
+            }
         }
         location = lineEnd;
     }
     {
         QList<TextRange> ranges;
-        ranges.reserve(found.size());
-        for (const auto& line : found) {
-            ranges.append(line.first);
-        }
-        QList<std::optional<int>> advances;
-        const QList<bool> slanted = linesOffTheQuarter(page, ranges, &advances);
-        qsizetype kept = 0;
+        QList<qsizetype> unknown;
         for (qsizetype i = 0; i < found.size(); ++i) {
-            if (!slanted[i]) {
-                found[kept] = found[i];
-                found[kept++].second = advances[i];
+            if (!found[i].printed) {
+                ranges.append(found[i].range);
+                unknown.append(i);
             }
         }
-        found.resize(kept);
-    }
-    for (auto& [content, angle] : found) {
-        if (angle) {
-            ++angles[size_t(*angle / 90)];
+        QList<std::optional<int>> advances;
+        const QList<bool> slanted =
+            ranges.isEmpty() ? QList<bool>() : linesOffTheQuarter(page, ranges, &advances);
+        for (qsizetype k = 0; k < unknown.size(); ++k) {
+            Line& line = found[unknown[k]];
+            line.kept = !slanted[k];
+            line.angle = advances[k];
         }
     }
-    const int commonest = int(std::max_element(angles.begin(), angles.end()) - angles.begin()) * 90;
+    for (const Line& line : found) {
+        if (line.kept && line.angle) {
+            ++counts[size_t(*line.angle / 90)];
+        }
+    }
+    const int commonest = int(std::max_element(counts.begin(), counts.end()) - counts.begin()) * 90;
     QList<std::pair<TextRange, int>> lines;
     lines.reserve(found.size());
-    for (const auto& [range, angle] : found) {
-        lines.append({range, angle.value_or(commonest)});
+    for (const Line& line : found) {
+        if (line.kept) {
+            lines.append({line.range, line.angle.value_or(commonest)});
+        }
     }
     return lines;
 }
@@ -1261,7 +1365,8 @@ void turnBackOntoPage(VectorElement& element, const MeasuredTextLine& line)
 }  // namespace
 
 QList<MeasuredTextLine> measureTextLines(const PDFPageText& page, const QRectF& mediaBox, double pageHeight,
-                                         const PDFPageBitmapAnalyzer* analyzer, const ParallelFor& parallel)
+                                         const PDFPageBitmapAnalyzer* analyzer, const ParallelFor& parallel,
+                                         const PDFCharacterAngles* angles)
 {
     // The pieces to measure, in reading order, each with the page text, box
     // and analyzer it is measured on (kept in place by turnedPages).
@@ -1279,7 +1384,7 @@ QList<MeasuredTextLine> measureTextLines(const PDFPageText& page, const QRectF& 
                                            / PDFPageBitmapAnalyzer::kScale
                                      : QSizeF(std::max(mediaBox.width(), 1.0), pageHeight);
     std::map<int, TurnedPage> turnedPages;
-    for (const auto& [content, angle] : pageLines(page)) {
+    for (const auto& [content, angle] : pageLines(page, angles)) {
         const PDFPageText* text = &page;
         QRectF box = mediaBox;
         double height = pageHeight;

@@ -2,6 +2,7 @@
 
 #include "fonts/PrintedLinePlacement.h"
 #include "model/VectorElement.h"
+#include "pdf/PDFCharacterAngles.h"
 #include "pdf/PDFDocument.h"
 #include "pdf/PDFPageBitmapAnalyzer.h"
 #include "pdf/PDFPrintedCharacter.h"
@@ -86,9 +87,14 @@ using ParallelFor = std::function<void(qsizetype count, const std::function<void
 // The first half of the extraction: the page's visual lines in reading order
 // with their print measured. Uses no font, so it runs on any thread; the
 // lines may be measured by `parallel` (one after the other without it), the
-// result is the same.
+// result is the same. `angles`, when given and not empty, are the angles the
+// text's characters are printed at (on the page as `text` lays it out): a
+// line is then a run of characters at one quarter turn, and text printed
+// off the quarter turns is no line; lines none of whose characters have an
+// angle are judged by advanceAngle and linesOffTheQuarter.
 QList<MeasuredTextLine> measureTextLines(const PDFPageText& text, const QRectF& mediaBox, double pageHeight,
-                                         const PDFPageBitmapAnalyzer* analyzer, const ParallelFor& parallel = {});
+                                         const PDFPageBitmapAnalyzer* analyzer, const ParallelFor& parallel = {},
+                                         const PDFCharacterAngles* angles = nullptr);
 // The second half: the elements of the measured lines. Qt's font engines
 // keep per-thread state that the fonts chosen here depend on, so a document's
 // pages go through this in order on one thread.

@@ -948,3 +948,200 @@ TEST_F(PDFProducerFilesTest, TextTurnedOffTheQuarterStaysThePrintAtEveryAngleWit
         PDFCodec::importPDF(PDFCodec::exportPDF(document), document.title, std::nullopt).pages.front();
     EXPECT_EQ(lineTexts(reopened), QStringList{}) << qPrintable(lineTexts(reopened).join(QLatin1Char('|')));
 }
+
+namespace {
+
+// The four numbers of a text matrix turning text anticlockwise by `degrees`
+// in user space (clockwise as the page shows it).
+QByteArray turning(double degrees)
+{
+    const double a = degrees * M_PI / 180;
+    return QByteArray::number(std::cos(a), 'f', 5) + ' ' + QByteArray::number(std::sin(a), 'f', 5) + ' '
+           + QByteArray::number(-std::sin(a), 'f', 5) + ' ' + QByteArray::number(std::cos(a), 'f', 5);
+}
+
+// A page of 600 x 800 points printing `content` with /F as Helvetica and
+// /S as Symbol (with its widths).
+QByteArray helveticaAndSymbolPage(const QByteArray& content)
+{
+    QByteArray widths;
+    for (int code = 32; code <= 255; ++code)
+        widths += code == 32 ? "250 " : "549 ";
+    return test::makeRawTestPDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Resources << /Font << /F 4 0 R /S 6 0 R >> >> "
+         "/Contents 5 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /FirstChar 32 /LastChar 255 /Widths [" + widths + "] >>"});
+}
+
+}  // namespace
+
+TEST_F(PDFProducerFilesTest, ParagraphsTurnedOffTheQuarterAndTextOnACurveStayThePrint)
+{
+    for (const double degrees : {20.0, 30.0, 45.0, 60.0, 119.0, 200.0, 340.0}) {
+        // A paragraph as dvipdfmx sets one: lines of kerned words.
+        QByteArray content = "BT /F 14 Tf 16 TL " + turning(degrees) + " 300 400 Tm\n";
+        content += "[(Lorem ipsum dolor sit amet,) -250 (consectetur)] TJ T*\n";
+        content += "[(adipiscing elit, sed do eiusmod) -180 (tempor)] TJ T*\n";
+        content += "[(incididunt ut labore et dolore) -200 (magna aliqua.)] TJ ET\n";
+        content += "BT /F 12 Tf 50 750 Td (An upright line stays editable) Tj ET\n";
+        const VectorPage page =
+            PDFCodec::importPDF(helveticaPage(content), QStringLiteral("turned"), std::nullopt).pages.front();
+        EXPECT_EQ(lineTexts(page), QStringList{QStringLiteral("An upright line stays editable")})
+            << degrees << ": " << qPrintable(lineTexts(page).join(QLatin1Char('|')));
+    }
+
+    // A sentence set on an arc, each glyph turned along it.
+    const QByteArray sentence = "Text set along a curve reads round the arc";
+    QByteArray content = "BT /F 16 Tf\n";
+    const double radius = 180;
+    for (qsizetype i = 0; i < sentence.size(); ++i) {
+        const double degrees = 150 - 3.0 * double(i);  // from upper left, clockwise
+        const double a = degrees * M_PI / 180;
+        const double x = 300 + radius * std::cos(a);
+        const double y = 300 + radius * std::sin(a);
+        content += turning(degrees - 90) + ' ' + QByteArray::number(x, 'f', 3) + ' ' + QByteArray::number(y, 'f', 3)
+                   + " Tm (" + sentence.mid(i, 1) + ") Tj\n";
+    }
+    // A gentle arc, its glyphs a degree apart: those at its top lie near
+    // the quarter turn, each at an angle of its own.
+    const QByteArray gentle = "transformation capabilities";
+    for (qsizetype i = 0; i < gentle.size(); ++i) {
+        const double degrees = 100 - 0.8 * double(i);
+        const double a = degrees * M_PI / 180;
+        content += turning(degrees - 90) + ' ' + QByteArray::number(300 + 600 * std::cos(a), 'f', 3) + ' '
+                   + QByteArray::number(-200 + 600 * std::sin(a), 'f', 3) + " Tm (" + gentle.mid(i, 1) + ") Tj\n";
+    }
+    content += "ET\n";
+    // A sentence bent in straight pieces, each turned ten degrees from the
+    // one before: the upright piece in the middle cuts a word.
+    content += "BT /F 14 Tf " + turning(10) + " 100 150 Tm (You can nest the text capa) Tj ET\n";
+    content += "BT /F 14 Tf 1 0 0 1 263.26 178.79 Tm (bilities) Tj ET\n";
+    content += "BT /F 14 Tf " + turning(-10) + " 302.15 178.79 Tm ( to achieve effects) Tj ET\n";
+    content += "BT /F 12 Tf 50 750 Td (An upright line stays editable) Tj ET\n";
+    const VectorPage curve =
+        PDFCodec::importPDF(helveticaPage(content), QStringLiteral("curve"), std::nullopt).pages.front();
+    EXPECT_EQ(lineTexts(curve), QStringList{QStringLiteral("An upright line stays editable")})
+        << qPrintable(lineTexts(curve).join(QLatin1Char('|')));
+}
+
+TEST_F(PDFProducerFilesTest, TheEditorsStampsTurnedOffTheQuarterComeBackWholeAsThePrint)
+{
+    for (const double degrees : {29.66, 60.0, 119.66, 150.0, 209.66, 330.34}) {
+        VectorDocument document;
+        document.title = QStringLiteral("stamped");
+        VectorPage blank;
+        blank.width = 595;
+        blank.height = 842;
+        document.pages = {blank};
+        VectorElement stamp = VectorOperations::makeStampElement(VectorStampKind::approved, VectorPoint(300, 400));
+        std::get<StampPayload>(stamp.kind).title = QStringLiteral("APPROVED");
+        std::get<StampPayload>(stamp.kind).subtitle = QStringLiteral("13/12/2026");
+        stamp.rotationDegrees = degrees;
+        VectorOperations::addElement(stamp, 0, document);
+        const VectorPage reopened =
+            PDFCodec::importPDF(PDFCodec::exportPDF(document), document.title, std::nullopt).pages.front();
+        EXPECT_EQ(lineTexts(reopened), QStringList{})
+            << degrees << ": " << qPrintable(lineTexts(reopened).join(QLatin1Char('|')));
+    }
+}
+
+TEST_F(PDFProducerFilesTest, OneLetterPrintedAtEachQuarterTurnIsALineAtItsAngle)
+{
+    QByteArray content;
+    // Turned anticlockwise in user space by 0, 90, 180 and 270 degrees:
+    // shown at 0, 270, 180 and 90 degrees clockwise.
+    const std::pair<double, QByteArray> letters[] = {
+        {0, "100 600"}, {90, "300 600"}, {180, "200 400"}, {270, "400 400"}};
+    for (const auto& [degrees, at] : letters)
+        content += "BT /F 30 Tf " + turning(degrees) + ' ' + at + " Tm (A) Tj ET\n";
+    const VectorPage page =
+        PDFCodec::importPDF(helveticaPage(content), QStringLiteral("letters"), std::nullopt).pages.front();
+    QList<double> angles;
+    for (const VectorElement& element : page.elements) {
+        EXPECT_EQ(element.text()->text, QStringLiteral("A"));
+        angles.append(element.rotationDegrees);
+    }
+    std::sort(angles.begin(), angles.end());
+    EXPECT_EQ(angles, (QList<double>{0, 90, 180, 270}));
+}
+
+TEST_F(PDFProducerFilesTest, UprightIndicesMatrixEntriesPageNumbersAndFormulaPiecesStayLinesToEdit)
+{
+    QByteArray content;
+    // Nested indices, each smaller and lower: a sub n sub k sub m.
+    content += "BT /F 12 Tf 50 750 Td (a) Tj /F 8 Tf 6.7 -2 Td (n) Tj /F 6 Tf 4.5 -1.6 Td (k) Tj "
+               "/F 5 Tf 3 -1.2 Td (m) Tj ET\n";
+    // A matrix: tall brackets around entries in two rows, and two matrices
+    // side by side, the bracket of one against the next's.
+    content += "BT /F 24 Tf 150 730 Td (\\() Tj ET\n";
+    content += "BT /F 11 Tf 160 742 Td (3) Tj 14 0 Td (4) Tj ET\n";
+    content += "BT /F 11 Tf 160 726 Td (0) Tj 14 0 Td (1) Tj ET\n";
+    content += "BT /F 24 Tf 188 730 Td (\\)\\() Tj ET\n";
+    content += "BT /F 11 Tf 206 742 Td (1) Tj 14 0 Td (2) Tj ET\n";
+    content += "BT /F 11 Tf 206 726 Td (5) Tj 14 0 Td (6) Tj ET\n";
+    content += "BT /F 24 Tf 234 730 Td (\\)=) Tj ET\n";
+    // "= sqrt(pi)": the radical sign raised over the pi.
+    content += "BT /S 14 Tf 300 740 Td (=) Tj 12 3 Td <D6> Tj 9 -3 Td (p) Tj ET\n";
+    // A contents page: entries with their page numbers flush right.
+    const char* entries[] = {"Introduction", "Getting started", "Reference", "Index"};
+    for (int i = 0; i < 4; ++i) {
+        content += "BT /F 11 Tf 50 " + QByteArray::number(640 - 16 * i) + " Td (" + entries[i] + ") Tj ET\n";
+        content += "BT /F 11 Tf " + QByteArray::number(i < 2 ? 394 : 388) + ' ' + QByteArray::number(640 - 16 * i)
+                   + " Td (" + QByteArray::number(3 + 17 * i) + ") Tj ET\n";
+    }
+    // Two labels of a chart's upright axis.
+    content += "BT /F 9 Tf 40 400 Td (0) Tj ET\nBT /F 9 Tf 40 450 Td (0) Tj ET\n";
+    content += "BT /F 9 Tf 30 500 Td (10) Tj ET\n";
+    const VectorPage page = PDFCodec::importPDF(helveticaAndSymbolPage(content), QStringLiteral("formulas"),
+                                                std::nullopt)
+                                .pages.front();
+    for (const VectorElement& element : page.elements)
+        EXPECT_EQ(element.rotationDegrees, 0) << qPrintable(element.text()->text);
+    const QString all = lineTexts(page).join(QLatin1Char('|'));
+    for (const QString& piece : {QStringLiteral("a"), QStringLiteral("n"), QStringLiteral("k"), QStringLiteral("m"),
+                                 QStringLiteral(")("), QStringLiteral(")="), QStringLiteral("="),
+                                 QStringLiteral("\u221a"), QStringLiteral("\u03c0"), QStringLiteral("Introduction"),
+                                 QStringLiteral("3"), QStringLiteral("20"), QStringLiteral("37"),
+                                 QStringLiteral("54"), QStringLiteral("10")})
+        EXPECT_TRUE(all.contains(piece)) << qPrintable(piece) << " in " << qPrintable(all);
+    // Two labels, "10", "20" and the matrix entry.
+    EXPECT_EQ(all.count(QLatin1Char('0')), 5) << qPrintable(all);
+
+    // Pieces of one size each a step along and across from the one before,
+    // as a staircase of pieces of a turned line would be, but printed
+    // upright: indices of indices, the entries of a matrix's diagonal, the
+    // labels of a rising axis, brackets of matrices set side by side.
+    QByteArray steps;
+    const auto staircase = [&](double x, double y, double size, double along, double across,
+                               const QList<QByteArray>& pieces) {
+        for (const QByteArray& piece : pieces) {
+            steps += "BT /F " + QByteArray::number(size) + " Tf " + QByteArray::number(x) + ' ' + QByteArray::number(y)
+                     + " Td (" + piece + ") Tj ET\n";
+            x += along;
+            y += across;
+        }
+    };
+    staircase(50, 700, 8, 5.5, -5, {"a", "n", "k", "m"});
+    staircase(150, 700, 10, 7, -6, {"3", "4", "0"});
+    staircase(250, 700, 9, 6, 7, {"0", "0", "0"});
+    staircase(350, 700, 10, 9, -5, {"\\)\\(", "\\)=", "x"});
+    steps += "BT /F 12 Tf 50 750 Td (An upright line stays editable) Tj ET\n";
+    // A logo with a reversed letter, shown through a mirrored text matrix.
+    steps += "BT /F 12 Tf 50 300 Td (The X) Tj ET BT /F 12 Tf -1 0 0 1 90 300 Tm (E) Tj ET "
+             "BT /F 12 Tf 90 300 Td (TeX engine) Tj ET\n";
+    const VectorPage stepped =
+        PDFCodec::importPDF(helveticaPage(steps), QStringLiteral("steps"), std::nullopt).pages.front();
+    QStringList found = lineTexts(stepped);
+    for (const VectorElement& element : stepped.elements)
+        EXPECT_EQ(element.rotationDegrees, 0) << qPrintable(element.text()->text);
+    found.sort();
+    EXPECT_EQ(found, (QStringList{QStringLiteral(")( )="), QStringLiteral("0"), QStringLiteral("0"),
+                                  QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("4"),
+                                  QStringLiteral("An upright line stays editable"),
+                                  QStringLiteral("The XETeX engine"), QStringLiteral("a"),
+                                  QStringLiteral("k"), QStringLiteral("m"), QStringLiteral("n"), QStringLiteral("x")}))
+        << qPrintable(found.join(QLatin1Char('|')));
+}
