@@ -7,6 +7,7 @@
 #include "model/RGBAColor.h"
 
 #include "render/MaskCover.h"
+#include "render/PageRenderer.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -284,8 +285,26 @@ void drawSheetContent(QPainter& painter, const VectorPage& page, const PageCanva
     if (base)
         drawBackdrop(painter, backdrop, tx);
     const QList<MaskRect> masks = base ? (only ? only->masks : page.activeMaskRects()) : QList<MaskRect>();
-    // What untouched lines print under the masks stays in sight.
-    const QList<QRectF> keptInk = cache.keptInkUnder(page, masks, tx);
+    // Around the masks the page shows its filtered backdrop, as the written
+    // file does, and the masks leave the untouched lines they reach over in
+    // sight.
+    bool filtered = false;
+    if (!masks.isEmpty() && !backdrop.isEmpty()) {
+        const QTransform toDevice = tx * painter.deviceTransform();
+        const double pixelsPerPoint = std::hypot(toDevice.m11(), toDevice.m12());
+        const QList<BackdropTile> patches = cache.filteredBackdrop(page, pixelsPerPoint, visible.toQRectF());
+        filtered = !patches.isEmpty();
+        if (filtered) {
+            painter.save();
+            painter.setClipPath(tx.map(PDFCodec::filteredBackdropArea(page, masks)), Qt::IntersectClip);
+            // Paper where the filtered backdrop paints nothing.
+            for (const BackdropTile& patch : patches)
+                painter.fillRect(tx.mapRect(patch.pageRect), QColor(pageColor.red(), pageColor.green(), pageColor.blue()));
+            drawBackdrop(painter, patches, tx);
+            painter.restore();
+        }
+    }
+    const QList<QRectF> keptInk = filtered ? cache.keptPlacesUnder(page, masks, tx) : QList<QRectF>();
     for (const MaskRect& mask : masks) {
         if (!mask.rect.intersects(visible))
             continue;

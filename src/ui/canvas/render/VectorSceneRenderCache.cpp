@@ -4,6 +4,7 @@
 #include "PictureBudget.h"
 
 #include "render/PageRenderer.h"
+#include "export/PDFExport.h"
 
 #include "render/ArtworkRenderer.h"
 #include "pdf/PDFCancel.h"
@@ -340,6 +341,7 @@ void VectorSceneRenderCache::releaseOtherDocuments(const QList<VectorPage>& page
     m_canvasLane->giveUpStaleDrawing();
     m_printedLines.removeIf([&](decltype(m_printedLines)::iterator entry) { return gone(entry->pdfData); });
     m_keptInk.removeIf([&](decltype(m_keptInk)::iterator entry) { return gone(entry->pdfData); });
+    m_filtered.removeIf([&](decltype(m_filtered)::iterator entry) { return gone(entry->pdfData); });
     m_blockInks.clear();
     m_selectedPlaces.reset();
     m_cachedPageID.reset();
@@ -584,7 +586,7 @@ const PDFCodec::PrintedLine* VectorSceneRenderCache::printedLine(const VectorPag
     return stored->printed ? &*stored->printed : nullptr;
 }
 
-const QList<QRectF>& VectorSceneRenderCache::keptGlyphInk(const VectorPage& page, const VectorElement& element)
+const QList<QRectF>& VectorSceneRenderCache::keptPlaces(const VectorPage& page, const VectorElement& element)
 {
     static const QList<QRectF> none;
     const TextPayload* text = element.text();
@@ -599,19 +601,79 @@ const QList<QRectF>& VectorSceneRenderCache::keptGlyphInk(const VectorPage& page
         m_keptInk.clear();
     return m_keptInk
         .insert(element.id, KeptInkEntry{data, page.pdfPageIndex, page.pdfRotation, *text,
-                                         PDFCodec::keptGlyphInk(page, element)})
+                                         PDFCodec::keptPlaces(page, element)})
         ->ink;
 }
 
-QList<QRectF> VectorSceneRenderCache::keptInkUnder(const VectorPage& page, const QList<MaskRect>& masks,
-                                                   const QTransform& toPaint)
+QList<QRectF> VectorSceneRenderCache::keptPlacesUnder(const VectorPage& page, const QList<MaskRect>& masks,
+                                                      const QTransform& toPaint)
 {
-    QList<QRectF> keptInk;
-    for (const qsizetype kept : PDFCodec::keptLinesUnder(page, masks)) {
-        for (const QRectF& ink : keptGlyphInk(page, page.elements[kept]))
-            keptInk.append(toPaint.mapRect(ink));
+    QList<QRectF> kept;
+    for (const qsizetype line : PDFCodec::keptLinesUnder(page, masks)) {
+        for (const QRectF& place : keptPlaces(page, page.elements[line]))
+            kept.append(toPaint.mapRect(place));
     }
-    return keptInk;
+    return kept;
+}
+
+QList<BackdropTile> VectorSceneRenderCache::filteredBackdrop(const VectorPage& page, double pixelsPerPoint,
+                                                             const QRectF& visiblePageRect)
+{
+    if (!page.pdfPageData || !(pixelsPerPoint > 0) || !std::isfinite(pixelsPerPoint))
+        return {};
+    const QList<MaskRect> masks = page.activeMaskRects();
+    if (masks.isEmpty())
+        return {};
+    const QByteArray& data = *page.pdfPageData;
+    auto found = m_filtered.find(page.id);
+    if (found == m_filtered.end() || !sameBytes(found->pdfData, data) || found->pdfPageIndex != page.pdfPageIndex
+        || found->pdfRotation != page.pdfRotation || found->width != page.width || found->height != page.height
+        || found->masks != masks) {
+        FilteredBackdrop made{data, page.pdfPageIndex, page.pdfRotation, page.width, page.height, masks, {}, {}, {}};
+        if (const std::optional<QByteArray> content = PDFCodec::filteredBackdropPDF(page)) {
+            try {
+                if (std::unique_ptr<PDFDocument> opened = PDFDocument::open(*content); opened && opened->pageCount() > 0)
+                    made.document = std::move(opened);
+            } catch (const std::exception&) {
+            }
+        }
+        // A few pages (the cards in sight) are kept; each holds a picture.
+        if (found == m_filtered.end() && m_filtered.size() >= 8)
+            m_filtered.clear();
+        found = m_filtered.insert(page.id, std::move(made));
+    }
+    FilteredBackdrop& filtered = *found;
+    if (!filtered.document)
+        return {};
+    const QRectF sheet(0, 0, page.width, page.height);
+    const QRectF area = PDFCodec::filteredBackdropArea(page, masks).boundingRect() & sheet & visiblePageRect;
+    if (area.isEmpty())
+        return {};
+    // Whole device pixels of the page drawn at that resolution.
+    const QSize pixels(std::max(1, int(std::ceil(page.width * pixelsPerPoint))),
+                       std::max(1, int(std::ceil(page.height * pixelsPerPoint))));
+    const double sx = pixels.width() / page.width;
+    const double sy = pixels.height() / page.height;
+    const QRect part = QRect(QPoint(int(std::floor(area.left() * sx)), int(std::floor(area.top() * sy))),
+                             QPoint(int(std::ceil(area.right() * sx)) - 1, int(std::ceil(area.bottom() * sy)) - 1))
+                           .intersected(QRect(QPoint(0, 0), pixels));
+    if (part.isEmpty() || qint64(part.width()) * part.height() > qint64(kMaxBackdropSide) * kMaxBackdropSide)
+        return {};
+    const QRectF pageRect(part.left() / sx, part.top() / sy, part.width() / sx, part.height() / sy);
+    for (qsizetype i = 0; i < filtered.drawn.size(); ++i) {
+        if (filtered.drawnPixelsPerPoint[i] == pixelsPerPoint && filtered.drawn[i].pageRect == pageRect)
+            return {filtered.drawn[i]};
+    }
+    QImage image;
+    if (!filtered.document->renderBoxInto(0, filtered.document->mediaBox(0), pixels, part, image))
+        return {};
+    filtered.drawn.prepend(BackdropTile{image, pageRect});
+    filtered.drawnPixelsPerPoint.prepend(pixelsPerPoint);
+    while (filtered.drawn.size() > 2) {
+        filtered.drawn.removeLast();
+        filtered.drawnPixelsPerPoint.removeLast();
+    }
+    return {filtered.drawn.front()};
 }
 
 namespace {
