@@ -429,7 +429,8 @@ TEST_F(PrintedLineDrawingTest, RemovedLinesLeaveNoInkAndKeptLinesKeepTheirsInEve
         return readBinaryFile(QStringLiteral(ZELVANE_TEST_PDF_DIR "/") + QLatin1String(name));
     };
     // A big "Gg" over a line of small print that its descender reaches,
-    // and a drop cap whose line goes on right beside it.
+    // a drop cap whose line goes on right beside it, and an underlined
+    // line set close between two others.
     TestPDFPage bigGlyph;
     bigGlyph.mediaBox = QRectF(0, 0, 300, 100);
     bigGlyph.texts = {{QPointF(20, 62), 30, "Gg"},
@@ -453,6 +454,8 @@ TEST_F(PrintedLineDrawingTest, RemovedLinesLeaveNoInkAndKeptLinesKeepTheirsInEve
         {"big glyph", makeTestPDF({bigGlyph}), makeTestPDF({bigGlyphKept}), {QStringLiteral("Deleted")},
          QStringLiteral("Deleted")},
         {"drop cap", makeTestPDF({dropCap}), makeTestPDF({dropCapKept}), {QStringLiteral("hen ")}},
+        {"underlined line", file("pdftex-underline.pdf"), file("pdftex-underline-kept.pdf"),
+         {QStringLiteral("Deleted line"), QStringLiteral("Another deleted")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
