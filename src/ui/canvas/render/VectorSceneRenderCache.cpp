@@ -646,24 +646,39 @@ QList<BackdropTile> VectorSceneRenderCache::filteredBackdrop(const VectorPage& p
     if (!filtered.document)
         return {};
     const QRectF sheet(0, 0, page.width, page.height);
-    const QRectF area = PDFCodec::filteredBackdropArea(page, masks).boundingRect() & sheet & visiblePageRect;
-    if (area.isEmpty())
+    const QRectF around = PDFCodec::filteredBackdropArea(page, masks).boundingRect() & sheet;
+    const QRectF needed = around & visiblePageRect;
+    if (needed.isEmpty())
         return {};
+    for (qsizetype i = 0; i < filtered.drawn.size(); ++i) {
+        if (filtered.drawnPixelsPerPoint[i] == pixelsPerPoint && filtered.drawn[i].pageRect.contains(needed))
+            return {filtered.drawn[i]};
+    }
     // Whole device pixels of the page drawn at that resolution.
     const QSize pixels(std::max(1, int(std::ceil(page.width * pixelsPerPoint))),
                        std::max(1, int(std::ceil(page.height * pixelsPerPoint))));
     const double sx = pixels.width() / page.width;
     const double sy = pixels.height() / page.height;
-    const QRect part = QRect(QPoint(int(std::floor(area.left() * sx)), int(std::floor(area.top() * sy))),
-                             QPoint(int(std::ceil(area.right() * sx)) - 1, int(std::ceil(area.bottom() * sy)) - 1))
-                           .intersected(QRect(QPoint(0, 0), pixels));
-    if (part.isEmpty() || qint64(part.width()) * part.height() > qint64(kMaxBackdropSide) * kMaxBackdropSide)
+    const auto pixelsOf = [&](const QRectF& area) {
+        return QRect(QPoint(int(std::floor(area.left() * sx)), int(std::floor(area.top() * sy))),
+                     QPoint(int(std::ceil(area.right() * sx)) - 1, int(std::ceil(area.bottom() * sy)) - 1))
+            .intersected(QRect(QPoint(0, 0), pixels));
+    };
+    const auto fits = [](const QRect& part) {
+        return !part.isEmpty() && qint64(part.width()) * part.height() <= qint64(kMaxBackdropSide) * kMaxBackdropSide;
+    };
+    // All around the masks, so that panning draws nothing anew; zoomed far
+    // in, what is in sight with a margin, or only what is in sight.
+    const QRectF margin = visiblePageRect.adjusted(-visiblePageRect.width() / 2, -visiblePageRect.height() / 2,
+                                                   visiblePageRect.width() / 2, visiblePageRect.height() / 2);
+    QRect part = pixelsOf(around);
+    if (!fits(part))
+        part = pixelsOf(around & margin);
+    if (!fits(part))
+        part = pixelsOf(needed);
+    if (!fits(part))
         return {};
     const QRectF pageRect(part.left() / sx, part.top() / sy, part.width() / sx, part.height() / sy);
-    for (qsizetype i = 0; i < filtered.drawn.size(); ++i) {
-        if (filtered.drawnPixelsPerPoint[i] == pixelsPerPoint && filtered.drawn[i].pageRect == pageRect)
-            return {filtered.drawn[i]};
-    }
     QImage image;
     if (!filtered.document->renderBoxInto(0, filtered.document->mediaBox(0), pixels, part, image))
         return {};
