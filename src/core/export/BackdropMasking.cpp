@@ -74,11 +74,11 @@ bool upright(const PDFPrintedLine& line)
     return std::abs(line.baseline.dy()) <= 1e-6 * std::max(1.0, std::abs(line.baseline.dx()));
 }
 
-// Where a mask over `removed`, a line's box, leaves the pixels of images as
-// they are: the box of `kept`, an untouched
-// line, less the rows it shares with the removed line's box from their
-// middle on (a descender of one and the accent of the other meet there).
-// Nothing for a line not set upright.
+// Where a mask `rect` over `removed`, a line's box, leaves the pixels of
+// images as they are: the box of `kept`, an untouched line, as far from its
+// baseline as its print reaches, less the rows it shares with the removed
+// line's box from their middle on (a descender of one and the accent of the
+// other meet there). Nothing for a line not set upright.
 QRectF keptArea(const QRectF& rect, const QRectF& removed, const PDFPrintedLine& kept)
 {
     if (!upright(kept)) {
