@@ -407,17 +407,16 @@ QList<QRectF> keptPlacesUnder(const VectorPage& page, const QList<MaskRect>& mas
     return places;
 }
 
-QPainterPath filteredBackdropArea(const VectorPage& page, const QList<MaskRect>& masks)
+QRectF filteredBackdropArea(const VectorPage& page, const QList<MaskRect>& masks)
 {
-    QPainterPath area;
-    area.setFillRule(Qt::WindingFill);
+    QRectF area;
     if (!page.pdfPageData) {
         return area;
     }
     for (const MaskRect& mask : masks) {
         const QRectF rect = mask.rect.toQRectF();
         const double reach = std::max(rect.height(), 2.0);
-        area.addRect(rect.adjusted(-reach, -reach, reach, reach));
+        area |= rect.adjusted(-reach, -reach, reach, reach);
     }
     return area;
 }

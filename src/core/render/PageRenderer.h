@@ -5,7 +5,7 @@
 #include "pdf/PDFPrintedCharacter.h"
 
 #include <QByteArray>
-#include <QPainterPath>
+#include <QRectF>
 #include <memory>
 #include <optional>
 
@@ -63,10 +63,10 @@ QList<QRectF> keptPlaces(const VectorPage& page, const VectorElement& element);
 QList<QRectF> keptPlacesUnder(const VectorPage& page, const QList<MaskRect>& masks);
 
 // Where a picture drawn over the backdrop as printed draws the page's
-// filtered backdrop (page space): around every mask, as far again as it is
-// high, so that the glyphs of a removed line that reach out of its mask go
-// too.
-QPainterPath filteredBackdropArea(const VectorPage& page, const QList<MaskRect>& masks);
+// filtered backdrop (page space): all around the masks, each grown by as far
+// again as it is high, so that the glyphs of a removed line that reach out
+// of its mask go too. Empty without masks over a backdrop.
+QRectF filteredBackdropArea(const VectorPage& page, const QList<MaskRect>& masks);
 
 // The untouched PDF lines of `page` whose printed places reach into one of
 // `masks`, by their index in the page's elements.

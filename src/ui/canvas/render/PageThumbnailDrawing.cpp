@@ -4,7 +4,6 @@
 #include "PageCanvasGeometry.h"
 #include "model/RGBAColor.h"
 #include "render/MaskCover.h"
-#include "render/PageRenderer.h"
 
 #include <QPainter>
 #include <cmath>
@@ -55,15 +54,11 @@ void drawPageThumbnail(QPainter& painter, const VectorPage& page, const QSizeF& 
         const QList<BackdropTile> patches =
             cache.filteredBackdrop(page, pixelsPerPoint, QRectF(0, 0, page.width, page.height));
         filtered = !patches.isEmpty();
-        if (filtered) {
-            painter.save();
-            painter.setClipPath(toSheet.map(PDFCodec::filteredBackdropArea(page, masks)), Qt::IntersectClip);
-            // Paper where the filtered backdrop paints nothing.
-            for (const BackdropTile& tile : patches) {
-                painter.fillRect(toSheet.mapRect(tile.pageRect), pageColor);
-                painter.drawImage(toSheet.mapRect(tile.pageRect), tile.image);
-            }
-            painter.restore();
+        // It shows the page as printed but for what the masks remove: no
+        // need to clip it to where they are. Paper where it paints nothing.
+        for (const BackdropTile& tile : patches) {
+            painter.fillRect(toSheet.mapRect(tile.pageRect), pageColor);
+            painter.drawImage(toSheet.mapRect(tile.pageRect), tile.image);
         }
     }
     const QList<QRectF> keptInk = filtered ? cache.keptPlacesUnder(page, masks, toSheet) : QList<QRectF>();

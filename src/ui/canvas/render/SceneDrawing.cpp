@@ -7,7 +7,6 @@
 #include "model/RGBAColor.h"
 
 #include "render/MaskCover.h"
-#include "render/PageRenderer.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -294,15 +293,13 @@ void drawSheetContent(QPainter& painter, const VectorPage& page, const PageCanva
         const double pixelsPerPoint = std::hypot(toDevice.m11(), toDevice.m12());
         const QList<BackdropTile> patches = cache.filteredBackdrop(page, pixelsPerPoint, visible.toQRectF());
         filtered = !patches.isEmpty();
-        if (filtered) {
-            painter.save();
-            painter.setClipPath(tx.map(PDFCodec::filteredBackdropArea(page, masks)), Qt::IntersectClip);
+        // It shows the page as printed but for what the masks remove: no
+        // need to clip it to where they are.
+        for (const BackdropTile& patch : patches) {
             // Paper where the filtered backdrop paints nothing.
-            for (const BackdropTile& patch : patches)
-                painter.fillRect(tx.mapRect(patch.pageRect), QColor(pageColor.red(), pageColor.green(), pageColor.blue()));
-            drawBackdrop(painter, patches, tx);
-            painter.restore();
+            painter.fillRect(tx.mapRect(patch.pageRect), QColor(pageColor.red(), pageColor.green(), pageColor.blue()));
         }
+        drawBackdrop(painter, patches, tx);
     }
     const QList<QRectF> keptInk = filtered ? cache.keptPlacesUnder(page, masks, tx) : QList<QRectF>();
     for (const MaskRect& mask : masks) {

@@ -646,7 +646,7 @@ QList<BackdropTile> VectorSceneRenderCache::filteredBackdrop(const VectorPage& p
     if (!filtered.document)
         return {};
     const QRectF sheet(0, 0, page.width, page.height);
-    const QRectF around = PDFCodec::filteredBackdropArea(page, masks).boundingRect() & sheet;
+    const QRectF around = PDFCodec::filteredBackdropArea(page, masks) & sheet;
     const QRectF needed = around & visiblePageRect;
     if (needed.isEmpty())
         return {};

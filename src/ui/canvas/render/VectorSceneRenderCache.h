@@ -167,10 +167,11 @@ public:
     // in sight.
     QList<QRectF> keptPlacesUnder(const VectorPage& page, const QList<MaskRect>& masks, const QTransform& toPaint);
     // The page's filtered backdrop (PDFCodec::filteredBackdropPDF) drawn at
-    // `pixelsPerPoint` over the part of PDFCodec::filteredBackdropArea that
-    // lies in `visiblePageRect`, to be drawn clipped to that area over the
-    // backdrop as printed; empty when the page has none. Made on the calling
-    // thread and kept for the page's masks as they are.
+    // `pixelsPerPoint` over at least the part of
+    // PDFCodec::filteredBackdropArea that lies in `visiblePageRect`, to be
+    // drawn over the backdrop as printed, on paper; empty when the page has
+    // none. Made on the calling thread and kept for the page's masks as
+    // they are.
     QList<BackdropTile> filteredBackdrop(const VectorPage& page, double pixelsPerPoint, const QRectF& visiblePageRect);
 
     // Where the elements of one block of a page's element list may paint,
