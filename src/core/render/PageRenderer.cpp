@@ -410,8 +410,13 @@ QList<QRectF> keptPlacesUnder(const VectorPage& page, const QList<MaskRect>& mas
 QRectF filteredBackdropArea(const VectorPage& page, const QList<MaskRect>& masks)
 {
     QRectF area;
-    if (!page.pdfPageData) {
+    if (!page.pdfPageData || masks.isEmpty()) {
         return area;
+    }
+    // A page kept 64 points on a side may be drawn stretched from a smaller
+    // one, its glyphs taller than their lines' boxes: the whole page.
+    if (page.width <= 64 || page.height <= 64) {
+        return QRectF(0, 0, page.width, page.height);
     }
     for (const MaskRect& mask : masks) {
         const QRectF rect = mask.rect.toQRectF();

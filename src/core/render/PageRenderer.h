@@ -65,7 +65,9 @@ QList<QRectF> keptPlacesUnder(const VectorPage& page, const QList<MaskRect>& mas
 // Where a picture drawn over the backdrop as printed draws the page's
 // filtered backdrop (page space): all around the masks, each grown by as far
 // again as it is high, so that the glyphs of a removed line that reach out
-// of its mask go too. Empty without masks over a backdrop.
+// of its mask go too; the whole of a page 64 points tall or wide (drawn
+// stretched when its PDF page is smaller). Empty without masks over a
+// backdrop.
 QRectF filteredBackdropArea(const VectorPage& page, const QList<MaskRect>& masks);
 
 // The untouched PDF lines of `page` whose printed places reach into one of

@@ -516,3 +516,32 @@ TEST_F(PrintedLineDrawingTest, RemovedLinesLeaveNoInkAndKeptLinesKeepTheirsInEve
         }
     }
 }
+
+TEST_F(PrintedLineDrawingTest, APageUnder64PointsTallShowsNothingOfAnEditedLinesOldGlyphsOnTheCanvas)
+{
+    // The page record is 64 points tall; its backdrop is drawn stretched
+    // over it.
+    TestPDFPage small;
+    small.mediaBox = QRectF(0, 0, 240, 40);
+    small.texts = {{QPointF(12, 14), 16, "Ticket line to change"}};
+    VectorDocument document = PDFCodec::importPDF(makeTestPDF({small}), QStringLiteral("ticket"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    bool edited = false;
+    for (VectorElement& element : document.pages[0].elements) {
+        if (TextPayload* text = element.text(); text && text->text.startsWith(QStringLiteral("Ticket"))) {
+            text->text = QStringLiteral("Ticket");
+            edited = true;
+        }
+    }
+    ASSERT_TRUE(edited);
+    const VectorPage& page = document.pages[0];
+    const auto pdf = PDFDocument::open(PDFCodec::exportPDF(document));
+    ASSERT_TRUE(pdf);
+    const QImage written = onWhite(pdf->renderPage(0, kScale));
+    ASSERT_GT(unmatchedInk(written, blankImage(written.size(), Qt::white)), 100);
+    // The canvas shows what the file does: the word kept, nothing of the
+    // old glyphs.
+    const QImage canvas = onCanvas(page);
+    EXPECT_LE(unmatchedInk(canvas, written), 12);
+    EXPECT_LE(unmatchedInk(written, canvas), 12);
+}
