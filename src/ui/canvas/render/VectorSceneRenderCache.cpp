@@ -632,8 +632,13 @@ QList<BackdropTile> VectorSceneRenderCache::filteredBackdrop(const VectorPage& p
         FilteredBackdrop made{data, page.pdfPageIndex, page.pdfRotation, page.width, page.height, masks, {}, {}, {}};
         if (const std::optional<QByteArray> content = PDFCodec::filteredBackdropPDF(page)) {
             try {
-                if (std::unique_ptr<PDFDocument> opened = PDFDocument::open(*content); opened && opened->pageCount() > 0)
-                    made.document = std::move(opened);
+                if (std::unique_ptr<PDFDocument> opened = PDFDocument::open(*content); opened && opened->pageCount() > 0) {
+                    // Drawn on this thread: bounded as the backdrops are, a
+                    // drawing given up leaves the masks whole.
+                    made.document = opened->reopen(std::make_shared<PDFCancel>());
+                    if (made.document)
+                        made.document->boundDrawings(m_drawingBoundMs.load());
+                }
             } catch (const std::exception&) {
             }
         }
@@ -680,7 +685,9 @@ QList<BackdropTile> VectorSceneRenderCache::filteredBackdrop(const VectorPage& p
         return {};
     const QRectF pageRect(part.left() / sx, part.top() / sy, part.width() / sx, part.height() / sy);
     QImage image;
-    if (!filtered.document->renderBoxInto(0, filtered.document->mediaBox(0), pixels, part, image))
+    const int cutBefore = filtered.document->drawingsCutShort();
+    if (!filtered.document->renderBoxInto(0, filtered.document->mediaBox(0), pixels, part, image)
+        || filtered.document->drawingsCutShort() != cutBefore)
         return {};
     filtered.drawn.prepend(BackdropTile{image, pageRect});
     filtered.drawnPixelsPerPoint.prepend(pixelsPerPoint);
