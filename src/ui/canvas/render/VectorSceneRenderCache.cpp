@@ -642,9 +642,10 @@ QList<BackdropTile> VectorSceneRenderCache::filteredBackdrop(const VectorPage& p
             } catch (const std::exception&) {
             }
         }
-        // A few pages (the cards in sight) are kept; each holds a picture.
+        // A few pages (the cards and miniatures in sight) are kept; each
+        // holds pictures.
         if (found == m_filtered.end() && m_filtered.size() >= 8)
-            m_filtered.clear();
+            m_filtered.erase(m_filtered.begin());
         found = m_filtered.insert(page.id, std::move(made));
     }
     FilteredBackdrop& filtered = *found;
