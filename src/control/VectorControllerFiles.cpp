@@ -601,7 +601,7 @@ void VectorController::writeSaveJob(SaveJob& job)
             break;
         case ExportFormat::png: {
             bool cutShort = false;
-            const std::optional<QByteArray> png = PDFCodec::renderPagePNG(job.page, 2.0, &cutShort);
+            const std::optional<QByteArray> png = PDFCodec::exportPagePNG(job.page, 2.0, &cutShort);
             if (!png)
                 throw CodecError(QStringLiteral("Zelvane"), int(ControllerErrorCode::pngRenderFailed),
                                  L("Impossible de rendre l'image PNG.", "Failed to render PNG image."));

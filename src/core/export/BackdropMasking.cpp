@@ -69,6 +69,44 @@ PDFPrintedLine mapped(const PDFPrintedLine& line, const QTransform& pageToUser, 
     return result;
 }
 
+bool upright(const PDFPrintedLine& line)
+{
+    return std::abs(line.baseline.dy()) <= 1e-6 * std::max(1.0, std::abs(line.baseline.dx()));
+}
+
+// Where a mask `rect` over `removed`, a line's box, leaves the pixels of
+// images as they are: the box of `kept`, an untouched line, as far from its
+// baseline as its print reaches, less the rows it shares with the removed
+// line's box from their middle on (a descender of one and the accent of the
+// other meet there). Nothing for a line not set upright.
+QRectF keptArea(const QRectF& rect, const QRectF& removed, const PDFPrintedLine& kept)
+{
+    if (!upright(kept)) {
+        return {};
+    }
+    QRectF area = kept.box.normalized();
+    // No print of the line reaches further from its baseline than an
+    // accent over a capital above it, or a descender below it: what lies
+    // beyond in its box belongs to a neighbour.
+    if (kept.size > 0) {
+        const double baseline = kept.baseline.y1();
+        area.setTop(std::max(area.top(), baseline - 1.05 * kept.size));
+        area.setBottom(std::min(area.bottom(), baseline + 0.3 * kept.size));
+    }
+    const QRectF gone = removed.normalized();
+    const double top = std::max(area.top(), gone.top());
+    const double bottom = std::min(area.bottom(), gone.bottom());
+    if (top < bottom && area.left() < gone.right() && gone.left() < area.right()) {
+        const double middle = (top + bottom) / 2;
+        if (area.center().y() >= gone.center().y()) {
+            area.setTop(std::max(area.top(), middle));
+        } else {
+            area.setBottom(std::min(area.bottom(), middle));
+        }
+    }
+    return area & rect;
+}
+
 bool nearAny(const QRectF& box, const QList<MaskRect>& masks, double margin)
 {
     const QRectF reach = box.adjusted(-margin, -margin, margin, margin);
@@ -99,7 +137,10 @@ BackdropMasking mappedMasking(const BackdropMasking& masking, const QTransform& 
     const bool withCharacters = result.characters.index == nullptr;
     result.masks.reserve(masking.masks.size());
     for (const PDFMaskRect& mask : masking.masks) {
-        result.masks.append({pageToUser.mapRect(mask.rect), mask.color, {}});
+        result.masks.append({pageToUser.mapRect(mask.rect), mask.color, {}, {}});
+        for (const QRectF& keep : mask.keep) {
+            result.masks.back().keep.append(pageToUser.mapRect(keep));
+        }
         if (mask.line) {
             result.masks.back().line = mapped(*mask.line, pageToUser, withCharacters);
         }
@@ -118,7 +159,7 @@ BackdropMasking backdropMasking(const VectorPage& page)
     const QList<MaskRect> masks = page.activeMaskRects();
     for (const MaskRect& mask : masks) {
         const auto color = RGBAColor::fromHex(mask.colorHex);
-        masking.masks.append({mask.rect.toQRectF(), color ? color->toQColor() : background, {}});
+        masking.masks.append({mask.rect.toQRectF(), color ? color->toQColor() : background, {}, {}});
     }
     if (masks.isEmpty()) {
         return masking;
@@ -161,6 +202,18 @@ BackdropMasking backdropMasking(const VectorPage& page)
             }
         } else {
             masking.keptLines.append(std::move(*line));
+        }
+    }
+    // What images print of the untouched lines stays where the mask of
+    // another line reaches over them (a redacted area takes everything).
+    for (PDFMaskRect& mask : masking.masks) {
+        if (!mask.line || !upright(*mask.line)) {
+            continue;
+        }
+        for (const PDFPrintedLine& kept : masking.keptLines) {
+            if (const QRectF area = keptArea(mask.rect, mask.line->box, kept); !area.isEmpty()) {
+                mask.keep.append(area);
+            }
         }
     }
     return masking;

@@ -11,6 +11,7 @@
 #include "fonts/PDFTextOverlay.h"
 #include "model/RGBAColor.h"
 #include "export/BackdropMasking.h"
+#include "pdf/PDFCharacterIndex.h"
 #include "pdf/PDFContentFilter.h"
 #include "pdf/PDFDamagedContent.h"
 #include "pdf/PDFDocument.h"
@@ -1396,6 +1397,69 @@ QByteArray writeDocument(const VectorDocument& document, OverlayDrawing& overlay
 }
 
 }  // namespace
+
+std::optional<QByteArray> filteredBackdropPDF(const VectorPage& page)
+{
+    if (!page.pdfPageData || page.activeMaskRects().isEmpty()) {
+        return std::nullopt;
+    }
+    try {
+        QPDF output;
+        output.setSuppressWarnings(true);
+        output.emptyPDF();
+        std::map<const char*, SourcePDF> sources;
+        BackdropMasking masking = backdropMasking(page);
+        masking.characters.index = std::make_shared<const PDFCharacterIndex>(masking.masks, masking.keptLines);
+        QRectF mediaBox;
+        std::optional<QString> unfilterable;
+        const std::optional<QPDFObjectHandle> form =
+            backdropForm(output, sources, page, true, [&] { return masking; }, false, &mediaBox, &unfilterable);
+        if (!form || unfilterable) {
+            return std::nullopt;
+        }
+        std::vector<QPDF*> sourceFiles;
+        for (auto& [data, source] : sources) {
+            if (source.pdf && !source.pages.empty()) {
+                sourceFiles.push_back(source.pdf.get());
+            }
+        }
+        copyOptionalContent(output, sourceFiles);
+        QPDFObjectHandle pageObject = output.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        pageObject.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+        pageObject.replaceKey("/MediaBox", QPDFObjectHandle::newArray(
+                                               QPDFObjectHandle::Rectangle(0, 0, page.width, page.height)));
+        QPDFObjectHandle xObjects = QPDFObjectHandle::newDictionary();
+        xObjects.replaceKey("/ZelvaneBackdrop", *form);
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/XObject", xObjects);
+        pageObject.replaceKey("/Resources", resources);
+        if (QPDFObjectHandle group = QPDFObjectHandle(*form).getDict().getKey("/Group"); group.isDictionary()) {
+            pageObject.replaceKey("/Group", group);
+            QPDFObjectHandle(*form).getDict().removeKey("/Group");
+        }
+        const QByteArray content = "q " + matrix(backdropMatrix(page, mediaBox)) + " /ZelvaneBackdrop Do Q\n";
+        pageObject.replaceKey("/Contents", QPDFObjectHandle::newStream(&output, content.toStdString()));
+        QPDFPageDocumentHelper(output).addPage(QPDFPageObjectHelper(pageObject), false);
+        QByteArray written;
+        {
+            WrittenBytes bytes(written);
+            QPDFWriter writer(output);
+            writer.setOutputPipeline(&bytes);
+            writer.setDecodeLevel(qpdf_dl_none);
+            writer.write();
+        }
+        return written;
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "Filtered backdrop:" << error.what();
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> exportPagePNG(const VectorPage& page, double scale, bool* cutShort)
+{
+    const std::optional<QByteArray> filtered = filteredBackdropPDF(page);
+    return renderPagePNG(page, scale, cutShort, filtered ? &*filtered : nullptr);
+}
 
 QByteArray exportPDF(const VectorDocument& document, PDFExportReport* report, const PDFExportOptions& options)
 {

@@ -53,6 +53,19 @@ inline constexpr double kRasterizedPageDPI = 300;
 QByteArray exportPDF(const VectorDocument& document, PDFExportReport* report = nullptr,
                      const PDFExportOptions& options = {});
 
+// The page's PDF backdrop as exportPDF writes it under the page's masks:
+// without the glyphs of the lines they remove and with the pixels of images
+// under them painted, alone on a page of the page's size (the backdrop
+// placed as the page shows it). Pictures of the page draw it where masks
+// meet what they leave in sight, so that they show what the written file
+// does. Nothing for a page without masks over a backdrop, or whose content
+// cannot be filtered.
+std::optional<QByteArray> filteredBackdropPDF(const VectorPage& page);
+
+// The page as a PNG image (renderPagePNG) drawn over its filtered backdrop,
+// so that it shows what the exported PDF does.
+std::optional<QByteArray> exportPagePNG(const VectorPage& page, double scale, bool* cutShort = nullptr);
+
 // The drawing threads of the export made ready, in the background, to draw
 // a document's text: each lays out and draws, once, a line in every font and
 // size the document's text is set in. A thread meeting a font for the first

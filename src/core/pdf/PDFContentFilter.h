@@ -83,9 +83,9 @@ std::vector<PDFShownGlyph> shownGlyphs(QPDF& pdf, QPDFObjectHandle content, QPDF
 // - what marked content states of its glyphs (/ActualText, /Alt, /E, given
 //   in place or through the resources' /Properties) when any of its glyphs
 //   or images goes, in every marked content around them;
-// - the pixels of images (XObjects and inline images) under a mask, painted
-//   in the mask's colour and written back without loss, with their soft
-//   masks and stencil masks;
+// - the pixels of images (XObjects and inline images) under a mask, but for
+//   the parts it keeps (PDFMaskRect::keep), painted in the mask's colour and
+//   written back without loss, with their soft masks and stencil masks;
 // - the same inside the soft-mask groups of graphics states;
 // - the same inside the forms the content draws, each changed form copied
 //   for this content only (other pages that share it keep theirs).

@@ -231,9 +231,17 @@ bool forPixelsUnderMasks(int width, int height, const QTransform& imageToUser, c
         const int right = std::min(width, int(std::ceil(bounds.right())));
         const int top = std::max(0, int(std::floor(bounds.top())));
         const int bottom = std::min(height, int(std::ceil(bounds.bottom())));
+        const QList<QRectF>& keep = masks[m].keep;
+        const auto kept = [&](int x, int y) {
+            if (keep.isEmpty()) {
+                return false;
+            }
+            const QPointF centre = pixelToUser.map(QPointF(x + 0.5, y + 0.5));
+            return std::any_of(keep.begin(), keep.end(), [&](const QRectF& rect) { return rect.contains(centre); });
+        };
         for (int y = top; y < bottom; ++y) {
             for (int x = left; x < right; ++x) {
-                if (aligned || area.containsPoint(QPointF(x + 0.5, y + 0.5), Qt::OddEvenFill)) {
+                if ((aligned || area.containsPoint(QPointF(x + 0.5, y + 0.5), Qt::OddEvenFill)) && !kept(x, y)) {
                     paint(x, y, int(m));
                     any = true;
                 }

@@ -38,6 +38,10 @@ struct PDFMaskRect {
     QRectF rect;
     QColor color;
     std::optional<PDFPrintedLine> line;
+    // Parts of the rectangle where the pixels of images stay as they are:
+    // the print of the lines left as they were, where the rectangle reaches
+    // over them.
+    QList<QRectF> keep;
 };
 
 // Thrown when part of a page under a mask cannot be read or rewritten

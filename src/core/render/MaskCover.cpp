@@ -39,7 +39,12 @@ void fillMaskAround(QPainter& painter, const QRectF& cover, const QColor& color,
     }
     QPainterPath path;
     path.addRect(cover);
+    // Whole pixels, as the cover: a pixel the mask half covers at a hole's
+    // edge is either the mask's or the print's, in every picture alike.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillPath(path.subtracted(holes.simplified()), color);
+    painter.restore();
 }
 
 }  // namespace zelvane

@@ -201,6 +201,43 @@ bool drawBackdropRaster(const VectorPage& page, QPainter& painter)
     return whole;
 }
 
+// Draws the page's filtered backdrop (`content`, a PDF of one page of the
+// page's size) as the raster backdrop; false when it cannot be opened.
+// `whole` tells whether the drawing was given up at its bound.
+bool drawFilteredBackdropRaster(const VectorPage& page, const QByteArray& content, QPainter& painter, bool& whole)
+{
+    const std::unique_ptr<PDFDocument> opened = PDFDocument::open(content);
+    const std::shared_ptr<PDFDocument> document =
+        opened ? std::shared_ptr<PDFDocument>(opened->reopen(std::make_shared<PDFCancel>())) : nullptr;
+    if (!document || document->pageCount() < 1) {
+        return false;
+    }
+    document->boundDrawings(pageDrawingBoundMs(), pageDrawingBoundOperations());
+    const QRectF sheet(0, 0, page.width, page.height);
+    const QTransform toDevice = painter.deviceTransform();
+    const QRectF visible = toDevice.mapRect(sheet).intersected(
+        QRectF(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height())));
+    whole = true;
+    if (visible.isEmpty()) {
+        return true;
+    }
+    const double scaleX = std::hypot(toDevice.m11(), toDevice.m12());
+    const double scaleY = std::hypot(toDevice.m21(), toDevice.m22());
+    const QSize pixels(std::max(1, int(std::ceil(sheet.width() * scaleX))),
+                       std::max(1, int(std::ceil(sheet.height() * scaleY))));
+    const int cutBefore = document->drawingsCutShort();
+    const QImage image = document->renderBox(0, document->mediaBox(0), pixels);
+    whole = document->drawingsCutShort() == cutBefore;
+    if (image.isNull()) {
+        return false;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(sheet, image);
+    painter.restore();
+    return true;
+}
+
 // The text of the backdrop's page as the page shows it (turned with it),
 // and the index its printed lines are found by, kept for the last page asked
 // on this thread.
@@ -317,69 +354,6 @@ std::optional<QList<PDFPrintedCharacter>> printedLineCharactersFor(const VectorP
     return printedLineCharactersIn(pageText, *lines, yOffset, rect);
 }
 
-QList<QRectF> keptGlyphInk(const VectorPage& page, const VectorElement& element)
-{
-    const TextPayload* text = element.text();
-    if (!page.pdfPageData || !text || !text->isPDFExtracted || !text->originalPDFRect) {
-        return {};
-    }
-    double yOffset = 0;
-    const PrintedLineIndex* lines = nullptr;
-    const PDFPageText& pageText = backdropText(page, yOffset, lines);
-    const std::optional<QList<PDFPrintedCharacter>> characters = printedCharactersOf(pageText, *lines, yOffset, *text);
-    if (!characters) {
-        return {};
-    }
-    // Room for smoothed edges and for a face that draws a little otherwise
-    // than the print's.
-    constexpr double kRoom = 0.5;
-    QList<QRectF> ink;
-    ink.reserve(characters->size());
-    const QRectF printed = text->originalPDFRect->toQRectF();
-    const bool turned = text->originalRotationDegrees.value_or(0) != 0 || element.rotationDegrees != 0;
-    if (turned) {
-        // Read in a turned frame: the characters' boxes as they are.
-        for (const PDFPrintedCharacter& character : *characters) {
-            ink.append(character.box.adjusted(-kRoom, -kRoom, kRoom, kRoom));
-        }
-        return ink;
-    }
-    const double baseline =
-        printed.top() + std::clamp(text->baselineOffset.value_or(0.8 * printed.height()), 0.0, printed.height() + 1.5);
-    const QRawFont face = fonts::rawFontOf(fonts::layoutFont(resolveFont(*text, text->fontSize), 0));
-    for (const PDFPrintedCharacter& printedCharacter : *characters) {
-        const QRectF& box = printedCharacter.box;
-        const qsizetype place = printedCharacter.place;
-        const QChar unit = place < pageText.text.size() ? pageText.text[place] : QChar();
-        // A mark printed on its own (a wide accent over a formula) is drawn
-        // by a glyph of its own size and place, not the face's: whose ink
-        // lies under it is not known, so the mask keeps covering it.
-        if (unit.isSpace() || unit.isMark() || unit.isLowSurrogate()) {
-            continue;
-        }
-        // A character beyond the basic plane is read with its second unit.
-        const QString character = unit.isHighSurrogate() ? pageText.text.mid(place, 2) : QString(unit);
-        QRectF glyph;
-        if (face.isValid() && !unit.isNull() && (character.size() == 1 || character[1].isLowSurrogate())) {
-            const QList<quint32> glyphs = face.glyphIndexesForString(character);
-            if (glyphs.size() == 1 && glyphs.front() != 0) {
-                glyph = face.pathForGlyph(glyphs.front()).boundingRect();
-            }
-        }
-        if (glyph.isEmpty()) {
-            // No shape to measure: the box as high as the line's print.
-            ink.append(QRectF(QPointF(box.left(), std::max(box.top(), printed.top())),
-                              QPointF(box.right(), std::min(box.bottom(), printed.bottom())))
-                           .adjusted(-kRoom, -kRoom, kRoom, kRoom));
-            continue;
-        }
-        ink.append(QRectF(QPointF(std::min(box.left(), box.left() + glyph.left()), baseline + glyph.top()),
-                          QPointF(std::max(box.right(), box.left() + glyph.right()), baseline + glyph.bottom()))
-                       .adjusted(-kRoom, -kRoom, kRoom, kRoom));
-    }
-    return ink;
-}
-
 QList<qsizetype> keptLinesUnder(const VectorPage& page, const QList<MaskRect>& masks)
 {
     QList<qsizetype> kept;
@@ -404,24 +378,77 @@ QList<qsizetype> keptLinesUnder(const VectorPage& page, const QList<MaskRect>& m
     return kept;
 }
 
-bool renderPage(const VectorPage& page, QPainter& painter, BackdropDrawing backdrop)
+QList<QRectF> keptPlaces(const VectorPage& page, const VectorElement& element)
+{
+    const TextPayload* text = element.text();
+    if (!page.pdfPageData || !text || !text->isPDFExtracted) {
+        return {};
+    }
+    // Room for smoothed edges.
+    constexpr double kRoom = 0.5;
+    QList<QRectF> places;
+    if (const std::optional<VectorRect> printed = text->printedPDFBounds()) {
+        places.append(printed->toQRectF().adjusted(-kRoom, -kRoom, kRoom, kRoom));
+    }
+    if (const std::optional<QList<PDFPrintedCharacter>> characters = printedCharactersFor(page, *text)) {
+        for (const PDFPrintedCharacter& character : *characters) {
+            places.append(character.box.adjusted(-kRoom, -kRoom, kRoom, kRoom));
+        }
+    }
+    return places;
+}
+
+QList<QRectF> keptPlacesUnder(const VectorPage& page, const QList<MaskRect>& masks)
+{
+    QList<QRectF> places;
+    for (const qsizetype kept : keptLinesUnder(page, masks)) {
+        places += keptPlaces(page, page.elements[kept]);
+    }
+    return places;
+}
+
+QRectF filteredBackdropArea(const VectorPage& page, const QList<MaskRect>& masks)
+{
+    QRectF area;
+    if (!page.pdfPageData || masks.isEmpty()) {
+        return area;
+    }
+    // A page kept 64 points on a side may be drawn stretched from a smaller
+    // one, its glyphs taller than their lines' boxes: the whole page.
+    if (page.width <= 64 || page.height <= 64) {
+        return QRectF(0, 0, page.width, page.height);
+    }
+    for (const MaskRect& mask : masks) {
+        const QRectF rect = mask.rect.toQRectF();
+        const double reach = std::max(rect.height(), 2.0);
+        area |= rect.adjusted(-reach, -reach, reach, reach);
+    }
+    return area;
+}
+
+bool renderPage(const VectorPage& page, QPainter& painter, BackdropDrawing backdrop,
+                const QByteArray* filteredBackdrop)
 {
     bool whole = true;
     painter.save();
     const QColor background =
         RGBAColor::fromHex(page.backgroundColorHex).value_or(RGBAColor(1, 1, 1, 1)).toQColor();
+    const QList<MaskRect> masks = page.activeMaskRects();
+    // Where the backdrop lies under masks, the written file holds its
+    // filtered content: the picture shows that very content, and the masks
+    // leave the untouched lines they reach over in sight, as in the file.
+    bool filtered = backdrop == BackdropDrawing::leaveOut;
     if (backdrop == BackdropDrawing::raster) {
         painter.fillRect(QRectF(0, 0, page.width, page.height), background);
         if (page.pdfPageData) {
-            whole = drawBackdropRaster(page, painter);
+            filtered = !masks.isEmpty() && filteredBackdrop
+                       && drawFilteredBackdropRaster(page, *filteredBackdrop, painter, whole);
+            if (!filtered) {
+                whole = drawBackdropRaster(page, painter);
+            }
         }
     }
-    const QList<MaskRect> masks = page.activeMaskRects();
-    // What untouched lines print under the masks stays in sight.
-    QList<QRectF> keptInk;
-    for (const qsizetype kept : keptLinesUnder(page, masks)) {
-        keptInk += keptGlyphInk(page, page.elements[kept]);
-    }
+    const QList<QRectF> keptInk = filtered ? keptPlacesUnder(page, masks) : QList<QRectF>();
     for (const MaskRect& mask : masks) {
         const auto color = RGBAColor::fromHex(mask.colorHex);
         // On pixels a mask takes every pixel it touches; vector output keeps
@@ -458,7 +485,8 @@ bool renderPage(const VectorPage& page, QPainter& painter, BackdropDrawing backd
     return whole;
 }
 
-std::optional<QByteArray> renderPagePNG(const VectorPage& page, double scale, bool* cutShort)
+std::optional<QByteArray> renderPagePNG(const VectorPage& page, double scale, bool* cutShort,
+                                        const QByteArray* filteredBackdrop)
 {
     const double width = std::round(page.width * scale);
     const double height = std::round(page.height * scale);
@@ -478,7 +506,7 @@ std::optional<QByteArray> renderPagePNG(const VectorPage& page, double scale, bo
     {
         QPainter painter(&image);
         painter.scale(scale, scale);
-        const bool whole = renderPage(page, painter);
+        const bool whole = renderPage(page, painter, BackdropDrawing::raster, filteredBackdrop);
         if (cutShort) {
             *cutShort = !whole;
         }

@@ -5,6 +5,7 @@
 #include "pdf/PDFPrintedCharacter.h"
 
 #include <QByteArray>
+#include <QRectF>
 #include <memory>
 #include <optional>
 
@@ -29,7 +30,14 @@ enum class BackdropDrawing {
 // visible elements (unchanged PDF text is left to the backdrop). A backdrop
 // whose drawing runs past pageDrawingBoundMs() is given up and shown as far
 // as it was drawn: false then.
-bool renderPage(const VectorPage& page, QPainter& painter, BackdropDrawing backdrop = BackdropDrawing::raster);
+// With `filteredBackdrop` (the page's backdrop without what its masks
+// remove, as the PDF export writes it: PDFCodec::filteredBackdropPDF), the
+// raster backdrop is drawn from it and the masks leave the untouched lines
+// they reach over in sight, as the written file shows them; without it the
+// masks cover all. Drawn for the PDF writer (leaveOut), the masks are left
+// open there, over the filtered content the writer puts underneath.
+bool renderPage(const VectorPage& page, QPainter& painter, BackdropDrawing backdrop = BackdropDrawing::raster,
+                const QByteArray* filteredBackdrop = nullptr);
 
 // How the page's PDF printed the line a changed PDF text element was made
 // from (renderElement draws the words left unchanged at those places), while
@@ -42,12 +50,25 @@ std::optional<PrintedLine> printedLineFor(const VectorPage& page, const VectorEl
 // line is not found there.
 std::optional<QList<PDFPrintedCharacter>> printedCharactersFor(const VectorPage& page, const TextPayload& text);
 
-// Where the glyphs of `element`, an untouched PDF line of `page`, put their
-// ink (page space): each character's box from side to side, as high as the
-// line's face draws that character over the line's baseline, a little grown.
-// A mask over a neighbouring line leaves these in sight. Empty when the line
-// is not found in the page's text.
-QList<QRectF> keptGlyphInk(const VectorPage& page, const VectorElement& element);
+// Where `element`, an untouched PDF line of `page`, printed (page space):
+// its printed place with its characters' boxes as the page's text reads
+// them, a little grown.
+QList<QRectF> keptPlaces(const VectorPage& page, const VectorElement& element);
+
+// Where the untouched PDF lines of `page` that reach into one of `masks`
+// printed (page space): their printed places with their characters' boxes,
+// a little grown. The masks are filled around these, where the page's
+// filtered backdrop shows the lines' own ink, without the glyphs of the
+// lines the masks remove.
+QList<QRectF> keptPlacesUnder(const VectorPage& page, const QList<MaskRect>& masks);
+
+// Where a picture drawn over the backdrop as printed draws the page's
+// filtered backdrop (page space): all around the masks, each grown by as far
+// again as it is high, so that the glyphs of a removed line that reach out
+// of its mask go too; the whole of a page 64 points tall or wide (drawn
+// stretched when its PDF page is smaller). Empty without masks over a
+// backdrop.
+QRectF filteredBackdropArea(const VectorPage& page, const QList<MaskRect>& masks);
 
 // The untouched PDF lines of `page` whose printed places reach into one of
 // `masks`, by their index in the page's elements.
@@ -84,7 +105,8 @@ void forgetThreadBackdrop();
 // The page as a PNG image at `scale` pixels per point (sides at least 16);
 // nothing when the image would be too large or cannot be made. `cutShort`
 // tells whether the backdrop's drawing was given up at its bound.
-std::optional<QByteArray> renderPagePNG(const VectorPage& page, double scale, bool* cutShort = nullptr);
+std::optional<QByteArray> renderPagePNG(const VectorPage& page, double scale, bool* cutShort = nullptr,
+                                        const QByteArray* filteredBackdrop = nullptr);
 
 // Largest image renderPagePNG makes, in pixels.
 inline constexpr qint64 kMaxPageImagePixels = 64LL * 1000 * 1000;

@@ -589,3 +589,35 @@ TEST_F(PDFExportMaskTest, UntouchedLineRunningUnderAChangedOneKeepsItsInk)
     EXPECT_TRUE(text.contains(QStringLiteral("13 mars"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("12 mars"))) << text.toStdString();
 }
+
+TEST_F(PDFExportMaskTest, TheImageOfAPageUnder64PointsTallShowsNothingOfAnEditedLinesOldGlyphs)
+{
+    // The page record is 64 points tall; its backdrop is drawn stretched
+    // over it.
+    test::TestPDFPage small;
+    small.mediaBox = QRectF(0, 0, 240, 40);
+    small.texts = {{QPointF(12, 14), 16, "Ticket line to change"}};
+    VectorDocument document = imported(test::makeTestPDF({small}), QStringLiteral("ticket"));
+    ASSERT_FALSE(document.pages.isEmpty());
+    VectorPage& page = document.pages[0];
+    ASSERT_EQ(page.height, 64);
+    bool edited = false;
+    for (VectorElement& element : page.elements) {
+        if (TextPayload* text = element.text(); text && text->text.startsWith(QStringLiteral("Ticket"))) {
+            text->text = QStringLiteral("Ticket");
+            edited = true;
+        }
+    }
+    ASSERT_TRUE(edited);
+
+    const double scale = 4;
+    const QImage png = test::onWhite(QImage::fromData(*PDFCodec::exportPagePNG(page, scale), "PNG"));
+    const auto reopened = PDFDocument::open(PDFCodec::exportPDF(document));
+    ASSERT_TRUE(reopened);
+    const QImage exported = test::onWhite(reopened->renderPage(0, scale));
+    ASSERT_EQ(png.size(), exported.size());
+    // The words kept are drawn in both; the old glyphs in neither.
+    const QRectF whole(0, 0, page.width, page.height);
+    EXPECT_GT(darkPixelsIn(exported, whole, scale), 100);
+    EXPECT_LT(test::strongShare(png, exported, whole.adjusted(0, 0, -1, -1), scale), 0.001);
+}

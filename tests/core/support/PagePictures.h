@@ -6,6 +6,7 @@
 
 #include "core/support/ProgramOutput.h"
 #include "model/VectorPage.h"
+#include "export/PDFExport.h"
 #include "render/PageRenderer.h"
 
 #include <QFile>
@@ -17,14 +18,16 @@
 
 namespace zelvane::testing {
 
-// The page drawn by the export renderer at `scale` pixels per point.
+// The page drawn by the export renderer at `scale` pixels per point, over
+// its filtered backdrop as the PNG export draws it.
 inline QImage exportedPicture(const VectorPage& page, double scale)
 {
     QImage image(QSize(qRound(page.width * scale), qRound(page.height * scale)), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.scale(scale, scale);
-    PDFCodec::renderPage(page, painter);
+    const std::optional<QByteArray> filtered = PDFCodec::filteredBackdropPDF(page);
+    PDFCodec::renderPage(page, painter, PDFCodec::BackdropDrawing::raster, filtered ? &*filtered : nullptr);
     return image;
 }
 

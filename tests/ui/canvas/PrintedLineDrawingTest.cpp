@@ -16,6 +16,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 using namespace zelvane;
@@ -385,4 +386,162 @@ TEST_F(PrintedLineDrawingTest, AnUntouchedLineRunningUnderAChangedOneKeepsItsInk
         drawPageThumbnail(painter, page, geometry(page).paneSize, tiles, cache);
     }
     EXPECT_GE(markedShare(thumbnail, under), 0.97 * ink);
+}
+
+namespace {
+
+// Pixels `a` marks strongly where `b` has no mark, however faint, within a
+// pixel: ink one picture shows and the other does not, apart from how the
+// two smooth the same edges.
+int unmatchedInk(const QImage& a, const QImage& b)
+{
+    int count = 0;
+    for (int y = 1; y + 1 < std::min(a.height(), b.height()); ++y) {
+        for (int x = 1; x + 1 < std::min(a.width(), b.width()); ++x) {
+            if (qGray(a.pixel(x, y)) >= 110)
+                continue;
+            bool marked = false;
+            for (int dy = -1; dy <= 1 && !marked; ++dy) {
+                for (int dx = -1; dx <= 1 && !marked; ++dx)
+                    marked = qGray(b.pixel(x + dx, y + dy)) < 200;
+            }
+            count += marked ? 0 : 1;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST_F(PrintedLineDrawingTest, RemovedLinesLeaveNoInkAndKeptLinesKeepTheirsInEveryPicture)
+{
+    // Pages printed with and without some of their lines: the lines are
+    // removed from the first (deleted, or hidden with the eye), and every
+    // picture of it must show the second.
+    struct Case {
+        const char* name;
+        QByteArray source;
+        QByteArray expected;
+        QStringList removed;  // the lines' first words
+        QString hidden;       // of those, the one hidden rather than deleted
+    };
+    const auto file = [](const char* name) {
+        return readBinaryFile(QStringLiteral(ZELVANE_TEST_PDF_DIR "/") + QLatin1String(name));
+    };
+    // A big "Gg" over a line of small print that its descender reaches,
+    // a drop cap whose line goes on right beside it, and an underlined
+    // line set close between two others.
+    TestPDFPage bigGlyph;
+    bigGlyph.mediaBox = QRectF(0, 0, 300, 100);
+    bigGlyph.texts = {{QPointF(20, 62), 30, "Gg"},
+                      {QPointF(20, 50), 11, "Deleted small print under the big letters"},
+                      {QPointF(20, 30), 11, "Kept small print further down the page"}};
+    TestPDFPage bigGlyphKept = bigGlyph;
+    bigGlyphKept.texts.erase(bigGlyphKept.texts.begin() + 1);
+    TestPDFPage dropCap;
+    dropCap.mediaBox = QRectF(0, 0, 300, 100);
+    dropCap.texts = {{QPointF(20, 46), 47, "W"},
+                     {QPointF(60, 72), 11, "hen the first line goes beside it"},
+                     {QPointF(66, 59), 11, "the second line runs on beside"},
+                     {QPointF(66, 46), 11, "the third line ends the capital"}};
+    TestPDFPage dropCapKept = dropCap;
+    dropCapKept.texts.erase(dropCapKept.texts.begin() + 1);
+    const Case cases[] = {
+        {"tight scan", file("scan-tight-lines.pdf"), file("scan-tight-lines-kept.pdf"),
+         {QStringLiteral("Quick"), QStringLiteral("Gregory"), QStringLiteral("Happy")}, QStringLiteral("Gregory")},
+        {"accented capitals", file("scan-accented-capitals.pdf"), file("scan-accented-capitals-kept.pdf"),
+         {QStringLiteral("Les "), QStringLiteral("Le quartier")}},
+        {"big glyph", makeTestPDF({bigGlyph}), makeTestPDF({bigGlyphKept}), {QStringLiteral("Deleted")},
+         QStringLiteral("Deleted")},
+        {"drop cap", makeTestPDF({dropCap}), makeTestPDF({dropCapKept}), {QStringLiteral("hen ")}},
+        {"underlined line", file("pdftex-underline.pdf"), file("pdftex-underline-kept.pdf"),
+         {QStringLiteral("Deleted line"), QStringLiteral("Another deleted")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VectorDocument document = PDFCodec::importPDF(c.source, QString::fromLatin1(c.name), std::nullopt);
+        ASSERT_EQ(document.pages.size(), 1);
+        const VectorDocument expectedDocument =
+            PDFCodec::importPDF(c.expected, QString::fromLatin1(c.name), std::nullopt);
+        QSet<QUuid> deleted;
+        for (VectorElement& element : document.pages[0].elements) {
+            const TextPayload* text = element.text();
+            if (!text || !text->isPDFExtracted)
+                continue;
+            for (const QString& removed : c.removed) {
+                if (!text->text.startsWith(removed))
+                    continue;
+                if (removed == c.hidden)
+                    element.visible = false;
+                else
+                    deleted.insert(element.id);
+            }
+        }
+        ASSERT_EQ(deleted.size() + (c.hidden.isEmpty() ? 0 : 1), c.removed.size());
+        VectorOperations::deleteElements(deleted, 0, document);
+        const VectorPage& page = document.pages[0];
+
+        const auto expectedPDF = PDFDocument::open(c.expected);
+        ASSERT_TRUE(expectedPDF);
+        const QImage expected = onWhite(expectedPDF->renderPage(0, kScale));
+        const int ink = unmatchedInk(expected, blankImage(expected.size(), Qt::white));
+        ASSERT_GT(ink, 500);
+
+        QImage thumbnail = blankImage(geometry(page).paneSize.toSize(), Qt::white);
+        {
+            QPainter painter(&thumbnail);
+            const auto tiles = cache.backdropImages(page, kScale, QRectF(0, 0, page.width, page.height),
+                                                    VectorSceneRenderCache::BackdropWait::exact);
+            drawPageThumbnail(painter, page, geometry(page).paneSize, tiles, cache);
+        }
+        const QImage png = QImage::fromData(*PDFCodec::exportPagePNG(page, kScale), "PNG");
+        const auto pdf = PDFDocument::open(PDFCodec::exportPDF(document));
+        ASSERT_TRUE(pdf);
+        const std::pair<const char*, QImage> pictures[] = {
+            {"canvas", onCanvas(page)},
+            {"thumbnail", thumbnail},
+            {"PNG", onWhite(png)},
+            {"PDF", onWhite(pdf->renderPage(0, kScale))},
+        };
+        for (const auto& [what, picture] : pictures) {
+            SCOPED_TRACE(what);
+            const int left = unmatchedInk(picture, expected);
+            const int lost = unmatchedInk(expected, picture);
+            if (qEnvironmentVariableIsSet("ZELVANE_DUMP_PICTURES")) {
+                std::printf("%s %s: removed ink left %d, kept ink lost %d\n", c.name, what, left, lost);
+                picture.save(QStringLiteral("/tmp/removed-%1-%2.png").arg(QLatin1String(c.name), QLatin1String(what)));
+            }
+            EXPECT_LE(left, 12);
+            EXPECT_LE(lost, 12);
+        }
+    }
+}
+
+TEST_F(PrintedLineDrawingTest, APageUnder64PointsTallShowsNothingOfAnEditedLinesOldGlyphsOnTheCanvas)
+{
+    // The page record is 64 points tall; its backdrop is drawn stretched
+    // over it.
+    TestPDFPage small;
+    small.mediaBox = QRectF(0, 0, 240, 40);
+    small.texts = {{QPointF(12, 14), 16, "Ticket line to change"}};
+    VectorDocument document = PDFCodec::importPDF(makeTestPDF({small}), QStringLiteral("ticket"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    bool edited = false;
+    for (VectorElement& element : document.pages[0].elements) {
+        if (TextPayload* text = element.text(); text && text->text.startsWith(QStringLiteral("Ticket"))) {
+            text->text = QStringLiteral("Ticket");
+            edited = true;
+        }
+    }
+    ASSERT_TRUE(edited);
+    const VectorPage& page = document.pages[0];
+    const auto pdf = PDFDocument::open(PDFCodec::exportPDF(document));
+    ASSERT_TRUE(pdf);
+    const QImage written = onWhite(pdf->renderPage(0, kScale));
+    ASSERT_GT(unmatchedInk(written, blankImage(written.size(), Qt::white)), 100);
+    // The canvas shows what the file does: the word kept, nothing of the
+    // old glyphs.
+    const QImage canvas = onCanvas(page);
+    EXPECT_LE(unmatchedInk(canvas, written), 12);
+    EXPECT_LE(unmatchedInk(written, canvas), 12);
 }

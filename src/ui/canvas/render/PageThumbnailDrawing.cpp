@@ -44,8 +44,24 @@ void drawPageThumbnail(QPainter& painter, const VectorPage& page, const QSizeF& 
     const double s = sheet.width() / std::max(page.width, 1.0);
     const QList<MaskRect> masks = page.activeMaskRects();
     const QTransform toSheet(s, 0, 0, s, sheet.x(), sheet.y());
-    // What untouched lines print under the masks stays in sight.
-    const QList<QRectF> keptInk = cache.keptInkUnder(page, masks, toSheet);
+    // Around the masks the page shows its filtered backdrop, as the written
+    // file does, and the masks leave the untouched lines they reach over in
+    // sight.
+    bool filtered = false;
+    if (!masks.isEmpty() && !backdrop.isEmpty()) {
+        const QTransform toDevice = toSheet * painter.deviceTransform();
+        const double pixelsPerPoint = std::hypot(toDevice.m11(), toDevice.m12());
+        const QList<BackdropTile> patches =
+            cache.filteredBackdrop(page, pixelsPerPoint, QRectF(0, 0, page.width, page.height));
+        filtered = !patches.isEmpty();
+        // It shows the page as printed but for what the masks remove: no
+        // need to clip it to where they are. Paper where it paints nothing.
+        for (const BackdropTile& tile : patches) {
+            painter.fillRect(toSheet.mapRect(tile.pageRect), pageColor);
+            painter.drawImage(toSheet.mapRect(tile.pageRect), tile.image);
+        }
+    }
+    const QList<QRectF> keptInk = filtered ? cache.keptPlacesUnder(page, masks, toSheet) : QList<QRectF>();
     for (const MaskRect& mask : masks) {
         const QRectF rect(sheet.x() + mask.rect.x * s, sheet.y() + mask.rect.y * s, mask.rect.width * s,
                           mask.rect.height * s);

@@ -284,8 +284,24 @@ void drawSheetContent(QPainter& painter, const VectorPage& page, const PageCanva
     if (base)
         drawBackdrop(painter, backdrop, tx);
     const QList<MaskRect> masks = base ? (only ? only->masks : page.activeMaskRects()) : QList<MaskRect>();
-    // What untouched lines print under the masks stays in sight.
-    const QList<QRectF> keptInk = cache.keptInkUnder(page, masks, tx);
+    // Around the masks the page shows its filtered backdrop, as the written
+    // file does, and the masks leave the untouched lines they reach over in
+    // sight.
+    bool filtered = false;
+    if (!masks.isEmpty() && !backdrop.isEmpty()) {
+        const QTransform toDevice = tx * painter.deviceTransform();
+        const double pixelsPerPoint = std::hypot(toDevice.m11(), toDevice.m12());
+        const QList<BackdropTile> patches = cache.filteredBackdrop(page, pixelsPerPoint, visible.toQRectF());
+        filtered = !patches.isEmpty();
+        // It shows the page as printed but for what the masks remove: no
+        // need to clip it to where they are.
+        for (const BackdropTile& patch : patches) {
+            // Paper where the filtered backdrop paints nothing.
+            painter.fillRect(tx.mapRect(patch.pageRect), QColor(pageColor.red(), pageColor.green(), pageColor.blue()));
+        }
+        drawBackdrop(painter, patches, tx);
+    }
+    const QList<QRectF> keptInk = filtered ? cache.keptPlacesUnder(page, masks, tx) : QList<QRectF>();
     for (const MaskRect& mask : masks) {
         if (!mask.rect.intersects(visible))
             continue;

@@ -5,6 +5,7 @@
 #include "PictureBudget.h"
 
 #include "render/PageRenderer.h"
+#include "export/PDFExport.h"
 
 #include "render/ArtworkRenderer.h"
 #include "pdf/PDFCancel.h"
@@ -342,6 +343,7 @@ void VectorSceneRenderCache::releaseOtherDocuments(const QList<VectorPage>& page
     m_canvasLane->giveUpStaleDrawing();
     m_printedLines.removeIf([&](decltype(m_printedLines)::iterator entry) { return gone(entry->pdfData); });
     m_keptInk.removeIf([&](decltype(m_keptInk)::iterator entry) { return gone(entry->pdfData); });
+    m_filtered.removeIf([&](decltype(m_filtered)::iterator entry) { return gone(entry->pdfData); });
     m_blockInks.clear();
     m_selectedPlaces.reset();
     m_cachedPageID.reset();
@@ -602,7 +604,7 @@ const PDFCodec::PrintedLine* VectorSceneRenderCache::printedLine(const VectorPag
     return stored->printed ? &*stored->printed : nullptr;
 }
 
-const QList<QRectF>& VectorSceneRenderCache::keptGlyphInk(const VectorPage& page, const VectorElement& element)
+const QList<QRectF>& VectorSceneRenderCache::keptPlaces(const VectorPage& page, const VectorElement& element)
 {
     static const QList<QRectF> none;
     const TextPayload* text = element.text();
@@ -617,19 +619,102 @@ const QList<QRectF>& VectorSceneRenderCache::keptGlyphInk(const VectorPage& page
         m_keptInk.clear();
     return m_keptInk
         .insert(element.id, KeptInkEntry{data, page.pdfPageIndex, page.pdfRotation, *text,
-                                         PDFCodec::keptGlyphInk(page, element)})
+                                         PDFCodec::keptPlaces(page, element)})
         ->ink;
 }
 
-QList<QRectF> VectorSceneRenderCache::keptInkUnder(const VectorPage& page, const QList<MaskRect>& masks,
-                                                   const QTransform& toPaint)
+QList<QRectF> VectorSceneRenderCache::keptPlacesUnder(const VectorPage& page, const QList<MaskRect>& masks,
+                                                      const QTransform& toPaint)
 {
-    QList<QRectF> keptInk;
-    for (const qsizetype kept : PDFCodec::keptLinesUnder(page, masks)) {
-        for (const QRectF& ink : keptGlyphInk(page, page.elements[kept]))
-            keptInk.append(toPaint.mapRect(ink));
+    QList<QRectF> kept;
+    for (const qsizetype line : PDFCodec::keptLinesUnder(page, masks)) {
+        for (const QRectF& place : keptPlaces(page, page.elements[line]))
+            kept.append(toPaint.mapRect(place));
     }
-    return keptInk;
+    return kept;
+}
+
+QList<BackdropTile> VectorSceneRenderCache::filteredBackdrop(const VectorPage& page, double pixelsPerPoint,
+                                                             const QRectF& visiblePageRect)
+{
+    if (!page.pdfPageData || !(pixelsPerPoint > 0) || !std::isfinite(pixelsPerPoint))
+        return {};
+    const QList<MaskRect> masks = page.activeMaskRects();
+    if (masks.isEmpty())
+        return {};
+    const QByteArray& data = *page.pdfPageData;
+    auto found = m_filtered.find(page.id);
+    if (found == m_filtered.end() || !sameBytes(found->pdfData, data) || found->pdfPageIndex != page.pdfPageIndex
+        || found->pdfRotation != page.pdfRotation || found->width != page.width || found->height != page.height
+        || found->masks != masks) {
+        FilteredBackdrop made{data, page.pdfPageIndex, page.pdfRotation, page.width, page.height, masks, {}, {}, {}};
+        if (const std::optional<QByteArray> content = PDFCodec::filteredBackdropPDF(page)) {
+            try {
+                if (std::unique_ptr<PDFDocument> opened = PDFDocument::open(*content); opened && opened->pageCount() > 0) {
+                    // Drawn on this thread: bounded as the backdrops are, a
+                    // drawing given up leaves the masks whole.
+                    made.document = opened->reopen(std::make_shared<PDFCancel>());
+                    if (made.document)
+                        made.document->boundDrawings(m_drawingBoundMs.load());
+                }
+            } catch (const std::exception&) {
+            }
+        }
+        // A few pages (the cards and miniatures in sight) are kept; each
+        // holds pictures.
+        if (found == m_filtered.end() && m_filtered.size() >= 8)
+            m_filtered.erase(m_filtered.begin());
+        found = m_filtered.insert(page.id, std::move(made));
+    }
+    FilteredBackdrop& filtered = *found;
+    if (!filtered.document)
+        return {};
+    const QRectF sheet(0, 0, page.width, page.height);
+    const QRectF around = PDFCodec::filteredBackdropArea(page, masks) & sheet;
+    const QRectF needed = around & visiblePageRect;
+    if (needed.isEmpty())
+        return {};
+    for (qsizetype i = 0; i < filtered.drawn.size(); ++i) {
+        if (filtered.drawnPixelsPerPoint[i] == pixelsPerPoint && filtered.drawn[i].pageRect.contains(needed))
+            return {filtered.drawn[i]};
+    }
+    // Whole device pixels of the page drawn at that resolution.
+    const QSize pixels(std::max(1, int(std::ceil(page.width * pixelsPerPoint))),
+                       std::max(1, int(std::ceil(page.height * pixelsPerPoint))));
+    const double sx = pixels.width() / page.width;
+    const double sy = pixels.height() / page.height;
+    const auto pixelsOf = [&](const QRectF& area) {
+        return QRect(QPoint(int(std::floor(area.left() * sx)), int(std::floor(area.top() * sy))),
+                     QPoint(int(std::ceil(area.right() * sx)) - 1, int(std::ceil(area.bottom() * sy)) - 1))
+            .intersected(QRect(QPoint(0, 0), pixels));
+    };
+    const auto fits = [](const QRect& part) {
+        return !part.isEmpty() && qint64(part.width()) * part.height() <= qint64(kMaxBackdropSide) * kMaxBackdropSide;
+    };
+    // All around the masks, so that panning draws nothing anew; zoomed far
+    // in, what is in sight with a margin, or only what is in sight.
+    const QRectF margin = visiblePageRect.adjusted(-visiblePageRect.width() / 2, -visiblePageRect.height() / 2,
+                                                   visiblePageRect.width() / 2, visiblePageRect.height() / 2);
+    QRect part = pixelsOf(around);
+    if (!fits(part))
+        part = pixelsOf(around & margin);
+    if (!fits(part))
+        part = pixelsOf(needed);
+    if (!fits(part))
+        return {};
+    const QRectF pageRect(part.left() / sx, part.top() / sy, part.width() / sx, part.height() / sy);
+    QImage image;
+    const int cutBefore = filtered.document->drawingsCutShort();
+    if (!filtered.document->renderBoxInto(0, filtered.document->mediaBox(0), pixels, part, image)
+        || filtered.document->drawingsCutShort() != cutBefore)
+        return {};
+    filtered.drawn.prepend(BackdropTile{image, pageRect});
+    filtered.drawnPixelsPerPoint.prepend(pixelsPerPoint);
+    while (filtered.drawn.size() > 2) {
+        filtered.drawn.removeLast();
+        filtered.drawnPixelsPerPoint.removeLast();
+    }
+    return {filtered.drawn.front()};
 }
 
 namespace {

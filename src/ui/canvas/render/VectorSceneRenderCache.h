@@ -158,15 +158,21 @@ public:
     // element, text and backdrop page: the backdrop's text is not read
     // again until one of them changes.
     const PDFCodec::PrintedLine* printedLine(const VectorPage& page, const VectorElement& element);
-    // Where an untouched PDF text element's printed glyphs put their ink,
-    // which the masks of changed neighbours leave in sight
-    // (PDFCodec::keptGlyphInk), looked up once per element, text and
-    // backdrop page alike.
-    const QList<QRectF>& keptGlyphInk(const VectorPage& page, const VectorElement& element);
-    // The ink of the untouched lines of `page` under `masks`
+    // Where an untouched PDF text element printed, which the masks of
+    // changed neighbours leave in sight (PDFCodec::keptPlaces), looked up
+    // once per element, text and backdrop page alike.
+    const QList<QRectF>& keptPlaces(const VectorPage& page, const VectorElement& element);
+    // The places of the untouched lines of `page` under `masks`
     // (PDFCodec::keptLinesUnder), mapped by `toPaint`: what the masks leave
     // in sight.
-    QList<QRectF> keptInkUnder(const VectorPage& page, const QList<MaskRect>& masks, const QTransform& toPaint);
+    QList<QRectF> keptPlacesUnder(const VectorPage& page, const QList<MaskRect>& masks, const QTransform& toPaint);
+    // The page's filtered backdrop (PDFCodec::filteredBackdropPDF) drawn at
+    // `pixelsPerPoint` over at least the part of
+    // PDFCodec::filteredBackdropArea that lies in `visiblePageRect`, to be
+    // drawn over the backdrop as printed, on paper; empty when the page has
+    // none. Made on the calling thread and kept for the page's masks as
+    // they are.
+    QList<BackdropTile> filteredBackdrop(const VectorPage& page, double pixelsPerPoint, const QRectF& visiblePageRect);
 
     // Where the elements of one block of a page's element list may paint,
     // all together, and whether any of them is PDF text: looked up by the
@@ -322,6 +328,21 @@ private:
         QList<QRectF> ink;
     };
     QHash<QUuid, KeptInkEntry> m_keptInk;
+    // The filtered backdrops of the last pages asked, by page id, each for
+    // the page's masks as they were, and its last drawing.
+    struct FilteredBackdrop {
+        QByteArray pdfData;
+        qint64 pdfPageIndex = 0;
+        qint64 pdfRotation = 0;
+        double width = 0;
+        double height = 0;
+        QList<MaskRect> masks;
+        std::shared_ptr<PDFDocument> document;
+        // Its last drawings (the canvas's and a miniature's), the latest first.
+        QList<BackdropTile> drawn;
+        QList<double> drawnPixelsPerPoint;
+    };
+    QHash<QUuid, FilteredBackdrop> m_filtered;
     QHash<const VectorElement*, BlockInk> m_blockInks;
     struct SelectedPlaces {
         ElementList elements;
