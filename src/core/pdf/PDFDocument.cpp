@@ -325,6 +325,9 @@ struct ReadResult {
     // When a page was lost from a table of objects qpdf rebuilt: the
     // catalog ("N G R") whose page tree lost it.
     QByteArray pageLostUnder;
+    // The catalog ("N G R") the trailer qpdf read names, once qpdf got as
+    // far as a trailer.
+    QByteArray catalogRead;
 };
 
 std::atomic<qint64> g_qpdfReadings{0};
@@ -436,6 +439,11 @@ ReadResult readWithQPDF(const QByteArray& bytes, bool encryptionSetAside, const 
         pdf.setSuppressWarnings(true);
         prepareQPDF();
         pdf.processMemoryFile("document", bytes.constData(), size_t(bytes.size()));
+        if (const QPDFObjectHandle root = pdf.getTrailer().getKey("/Root"); root.isIndirect()) {
+            const QPDFObjGen catalog = root.getObjGen();
+            result.catalogRead = QByteArray::number(catalog.getObj()) + ' ' + QByteArray::number(catalog.getGen())
+                                 + " R";
+        }
         if (encryptionSetAside && !locksOnlyEmbeddedFiles(pdf.getTrailer().getKey(kSetAsideEncrypt))) {
             result.passwordProtected = true;
             return result;
@@ -647,8 +655,11 @@ ReadResult readWithQPDFRepairingTrailer(const QByteArray& bytes, const PDFCancel
         return result;
     const QByteArray catalog = lastCatalogReference(bytes);
     // A catalog whose page tree lost a page loses it again under a trailer
-    // naming that same catalog.
-    if (catalog.isEmpty() || catalog == result.pageLostUnder || (cancel && cancel->isCancelled()))
+    // naming that same catalog; so does any catalog qpdf already read from
+    // the file's own trailer: read again, it gives no page either, at the
+    // cost of reading again every object stream it went through.
+    if (catalog.isEmpty() || catalog == result.pageLostUnder || catalog == result.catalogRead ||
+        (cancel && cancel->isCancelled()))
         return result;
     const ReadResult repaired = readWithQPDF(bytes + "\ntrailer\n<< /Root " + catalog + " >>\n", false, cancel);
     return repaired.ok ? repaired : result;

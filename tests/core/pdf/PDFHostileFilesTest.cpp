@@ -1044,6 +1044,64 @@ TEST_F(PDFHostileFilesTest, AFileWithALostPageAndItsTableOfObjectsBrokenIsReadBy
     }
 }
 
+namespace {
+
+// A file without a trailer word: its table of objects is a stream, its
+// catalog (object 1) is written out and names a page tree kept in an
+// object stream (object 3, whose length is object 4) that ends in a long
+// run of filler. The tree has no page.
+QByteArray pagelessTreeInObjectStream()
+{
+    const QByteArray tree = "<< /Type /Pages /Kids [] /Count 0 >>";
+    const QByteArray header = "2 0 ";
+    const QByteArray packed = qCompress(header + tree + '\n' + QByteArray("1 ").repeated(2 * 1000 * 1000), 9).mid(4);
+    QByteArray pdf = "%PDF-1.5\n";
+    QList<qsizetype> offsets;
+    const auto add = [&](int number, const QByteArray& body) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    add(3, "<< /Type /ObjStm /N 1 /First " + QByteArray::number(header.size())
+               + " /Filter /FlateDecode /Length 4 0 R >>\nstream\n" + packed + "\nendstream");
+    add(4, QByteArray::number(packed.size()));
+    const qsizetype table = pdf.size();
+    // Entries of 1 + 4 + 2 bytes: type, offset or object stream, generation or index.
+    const auto entry = [](int type, qsizetype field, int last) {
+        QByteArray row(7, '\0');
+        row[0] = char(type);
+        for (int i = 0; i < 4; ++i)
+            row[1 + i] = char((field >> (8 * (3 - i))) & 0xff);
+        row[5] = char((last >> 8) & 0xff);
+        row[6] = char(last & 0xff);
+        return row;
+    };
+    const QByteArray rows = entry(0, 0, 0xffff) + entry(1, offsets[0], 0) + entry(2, 3, 0) + entry(1, offsets[1], 0)
+                            + entry(1, offsets[2], 0) + entry(1, table, 0);
+    pdf += "5 0 obj\n<< /Type /XRef /Size 6 /W [1 4 2] /Root 1 0 R /Length " + QByteArray::number(rows.size())
+           + " >>\nstream\n" + rows + "\nendstream\nendobj\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n";
+    return pdf;
+}
+
+}  // namespace
+
+TEST_F(PDFHostileFilesTest, AFileWhoseCatalogHasNoPageIsReadByQpdfOnce)
+{
+    // qpdf reads the trailer, the catalog and its empty page tree (going
+    // through the whole object stream): a trailer naming the catalog the
+    // file's bytes show, the same one, would find no page either.
+    const QByteArray pdf = pagelessTreeInObjectStream();
+    keep("pageless-tree-in-object-stream.pdf", pdf);
+
+    const qint64 readingsBefore = PDFDocument::qpdfReadings();
+    PDFDocument::OpenError error = PDFDocument::OpenError::none;
+    const std::unique_ptr<PDFDocument> document = PDFDocument::open(pdf, &error);
+    EXPECT_FALSE(document);
+    EXPECT_EQ(error, PDFDocument::OpenError::damaged);
+    EXPECT_EQ(PDFDocument::qpdfReadings() - readingsBefore, 1);
+    EXPECT_TRUE(importFailure(pdf));
+}
+
 TEST_F(PDFHostileFilesTest, APageDrawnPastItsBoundIsGivenUpWithItsTextReadWhole)
 {
     // Two pages of a line, a million specks, then a line: poppler takes
