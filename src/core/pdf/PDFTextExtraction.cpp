@@ -1645,11 +1645,19 @@ std::optional<PrintedLine> printedLineOf(const PDFPageText& page, const PrintedL
         const bool wordsOnly = printedInvisibly(page, at, text.size());
         PrintedLine line{text, QList<double>(text.size()), wordsOnly};
         double* const x = line.x.data();
+        // Where each glyph's box ends, whatever its font; a scan's boxes
+        // are stretched over its words and tell nothing of the sort.
+        if (!wordsOnly) {
+            line.right = QList<double>(text.size(), std::nan(""));
+        }
         for (qsizetype i = 0; i < text.size(); ++i) {
             const bool blank = page.characterRects[at + i].isNull();
             const bool ownPlace =
                 i == 0 || text[i - 1].isSpace() || (!wordsOnly && index.fontAt(at + i) == lineFont);
             x[i] = blank || text[i].isSpace() || !ownPlace ? std::nan("") : placed(at + i).left() - own.x();
+            if (!wordsOnly && !blank && !text[i].isSpace()) {
+                line.right[i] = placed(at + i).right() - own.x();
+            }
         }
         line.symbolFonts = symbolFontsOf(page, index, text, at, lineFont);
         return line;

@@ -739,7 +739,7 @@ TEST_F(PDFExportTextTest, ACharacterTypedInASubsetThatEmptiedItsGlyphIsDrawnWith
     EXPECT_GT(darkPixels(pictureOf(PDFCodec::exportPDF(document), size), typed, kScale), 400);
 }
 
-TEST_F(PDFExportTextTest, ALineOfTwoFacesEditedKeepsItsWordsASpaceApart)
+TEST_F(PDFExportTextTest, ALineOfTwoFacesEditedKeepsThePrintsWordSpace)
 {
     // Typewriter words, then roman ones on the same baseline: the line is
     // drawn in the typewriter face most of its characters are printed in,
@@ -764,8 +764,9 @@ TEST_F(PDFExportTextTest, ALineOfTwoFacesEditedKeepsItsWordsASpaceApart)
     const PDFPageText text = reopened->pageText(0);
     // The file's text reads with its spaces.
     EXPECT_TRUE(text.text.contains(QStringLiteral("is read again here."))) << text.text.toStdString();
-    // Each of the words after the typewriter one starts at least a space of
-    // the typewriter face (6 points, less rounding) after the one before it ends.
+    // Each of the words after the typewriter one starts the print's word
+    // space (2.5 points of Times, narrower than the typewriter face's 6)
+    // after the one before it ends: the words run neither together nor apart.
     const QList<QString> words{QStringLiteral("is"), QStringLiteral("read"), QStringLiteral("again"),
                                QStringLiteral("here.")};
     const qsizetype start = text.text.indexOf(QStringLiteral("configuration_file_name(x)"));
@@ -777,12 +778,179 @@ TEST_F(PDFExportTextTest, ALineOfTwoFacesEditedKeepsItsWordsASpaceApart)
         ASSERT_GE(at, 0) << word.toStdString();
         const QRectF first = text.characterRects.value(at);
         if (word != words.front()) {
-            EXPECT_GE(first.left() - previousEnd, 5.5) << word.toStdString();
+            EXPECT_NEAR(first.left() - previousEnd, 2.5, 0.3) << word.toStdString();
         } else {
             // The print's own gap after the typewriter word.
             EXPECT_GE(first.left() - previousEnd, 2.0) << word.toStdString();
         }
         previousEnd = text.characterRects.value(at + word.size() - 1).right();
         from = at + word.size();
+    }
+}
+
+namespace {
+
+// The exported page's gaps between `words`, met one after another from the
+// first: from the end of a word's last character box to the start of the
+// next word's first. Empty when a word is not found.
+QList<double> gapsBetween(const PDFPageText& text, const QStringList& words)
+{
+    QList<double> gaps;
+    qsizetype from = 0;
+    double previousEnd = 0;
+    for (const QString& word : words) {
+        const qsizetype at = text.text.indexOf(word, from);
+        if (at < 0 || at + word.size() > text.characterRects.size())
+            return {};
+        if (word != words.front())
+            gaps.append(text.characterRects[at].left() - previousEnd);
+        previousEnd = text.characterRects[at + word.size() - 1].right();
+        from = at + word.size();
+    }
+    return gaps;
+}
+
+// One page of `content` with /F1 the font `font` (its dictionary's body)
+// and /F2 the program `program` as an embedded TrueType font `baseFont`
+// (WinAnsi codes, widths 1000 units of its glyphs), when given.
+QByteArray lineOfFonts(const QByteArray& content, const QByteArray& font, const QByteArray& program = {},
+                       const QByteArray& baseFont = {})
+{
+    const auto stream = [](const QByteArray& data, const QByteArray& keys = {}) {
+        return "<< /Length " + QByteArray::number(data.size()) + keys + " >>\nstream\n" + data + "\nendstream";
+    };
+    QByteArray widths;
+    if (!program.isEmpty()) {
+        QRawFont face;
+        face.loadFromData(program, 1000, QFont::PreferNoHinting);
+        for (char16_t c = 32; c < 127; ++c) {
+            const QList<quint32> glyph = face.glyphIndexesForString(QString(QChar(c)));
+            const QList<QPointF> advance = face.advancesForGlyphIndexes(glyph);
+            widths += " " + QByteArray::number(advance.isEmpty() ? 0 : qRound(advance.front().x()));
+        }
+    }
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 80] /Resources << /Font << /F1 5 0 R"
+            + QByteArray(program.isEmpty() ? "" : " /F2 6 0 R") + " >> >> /Contents 4 0 R >>",
+        stream(content),
+        font,
+    };
+    if (!program.isEmpty()) {
+        objects.append("<< /Type /Font /Subtype /TrueType /BaseFont /" + baseFont + " /FirstChar 32 /LastChar 126 "
+                       "/Widths [" + widths + "] /Encoding /WinAnsiEncoding /FontDescriptor 7 0 R >>");
+        objects.append("<< /Type /FontDescriptor /FontName /" + baseFont + " /Flags 32 /FontBBox [-200 -300 1200 1000] "
+                       "/ItalicAngle 0 /Ascent 900 /Descent -210 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>");
+        objects.append(stream(program, " /Length1 " + QByteArray::number(program.size())));
+    }
+    return test::makeRawTestPDF(objects);
+}
+
+VectorElement* onlyLine(VectorDocument& document)
+{
+    for (VectorElement& element : document.pages.front().elements) {
+        if (element.text() && element.text()->isPDFExtracted)
+            return &element;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(PDFExportTextTest, KeptWordsOfALineDrawnInAWiderFaceThanItsPrintStayApart)
+{
+    // Words set apart by the kerning of TJ, without space glyphs, in a
+    // narrow font no installed face matches: the face drawing the edited
+    // line is wider than the print, and every gap, the first one
+    // included, keeps a word space.
+    const QByteArray content = "BT /F1 10 Tf 20 40 Td [(Words)-300(run)-300(never)-300(together)-300(here)] TJ ET";
+    VectorDocument document = PDFCodec::importPDF(
+        lineOfFonts(content, "<< /Type /Font /Subtype /Type1 /BaseFont /ZelvaneNarrow-Bold /FirstChar 32 /LastChar 126 "
+                             "/Widths [" + QByteArray(" 350").repeated(95) + "] /Encoding /WinAnsiEncoding >>"),
+        QStringLiteral("narrow"), std::nullopt);
+    VectorElement* line = onlyLine(document);
+    ASSERT_TRUE(line);
+    ASSERT_EQ(line->text()->text, QStringLiteral("Words run never together here"));
+    line->text()->text = QStringLiteral("Words run never together there");
+    const PDFPageText text = PDFDocument::open(PDFCodec::exportPDF(document))->pageText(0);
+    const QList<double> gaps = gapsBetween(
+        text, {QStringLiteral("Words"), QStringLiteral("run"), QStringLiteral("never"), QStringLiteral("together"),
+               QStringLiteral("there")});
+    ASSERT_EQ(gaps.size(), 4) << text.text.toStdString();
+    for (const double gap : gaps) {
+        // The print's gap is 3 points; the face's own space about as wide.
+        EXPECT_GT(gap, 2.4);
+        EXPECT_LT(gap, 3.3);
+    }
+}
+
+TEST_F(PDFExportTextTest, AWordReplacedInASubsetWithoutASpaceKeepsThePrintsWordSpaces)
+{
+    // A subset without a space glyph, its words set apart by the kerning of
+    // TJ (2.5 points, narrower than the space of the face filling in for
+    // it): a word replaced by one of the same letters' width leaves every
+    // gap as printed, and the line ends where it did.
+    test::TestFontOptions options;
+    options.family = QStringLiteral("Zelvane Spaceless");
+    options.postScriptName = QStringLiteral("ZelvaneSpaceless");
+    options.characters = QStringLiteral("ADFIPVadefgimnoprtv");
+    const QByteArray program = test::makeTestFont(test::liberationSansRegular(), options);
+    const QByteArray content =
+        "BT /F2 10 Tf 20 40 Td [(A)-250(DVI)-250(driver)-250(program)-250(generating)-250(PDF)] TJ ET";
+    VectorDocument document = PDFCodec::importPDF(
+        lineOfFonts(content, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                    program, "ABCDEF+ZelvaneSpaceless"),
+        QStringLiteral("spaceless"), std::nullopt);
+    VectorElement* line = onlyLine(document);
+    ASSERT_TRUE(line);
+    ASSERT_EQ(line->text()->text, QStringLiteral("A DVI driver program generating PDF"));
+    const QStringList printedWords{QStringLiteral("A"), QStringLiteral("DVI"), QStringLiteral("driver"),
+                                   QStringLiteral("program"), QStringLiteral("generating"), QStringLiteral("PDF")};
+    const QList<double> printed = gapsBetween(PDFDocument::open(document.pages.front().pdfPageData.value())->pageText(0),
+                                              printedWords);
+    ASSERT_EQ(printed.size(), 5);
+    line->text()->text = QStringLiteral("A DVI driver program germinating PDF");
+    const PDFPageText text = PDFDocument::open(PDFCodec::exportPDF(document))->pageText(0);
+    QStringList editedWords = printedWords;
+    editedWords[4] = QStringLiteral("germinating");
+    const QList<double> gaps = gapsBetween(text, editedWords);
+    ASSERT_EQ(gaps.size(), 5) << text.text.toStdString();
+    for (qsizetype k = 0; k < 4; ++k)
+        EXPECT_NEAR(gaps[k], printed[k], 0.2) << k;
+    // The new word is one letter longer: only the gap after it takes that in.
+    EXPECT_GT(gaps[4], 0);
+}
+
+TEST_F(PDFExportTextTest, AnEditedLineKeepsTheHorizontalScalingOfItsPrint)
+{
+    // A line at 70 % of its program's width (Tz 70): the kept words are
+    // drawn as narrow as printed, not at full width over their letters' places.
+    test::TestFontOptions options;
+    options.family = QStringLiteral("Zelvane Scaled");
+    options.postScriptName = QStringLiteral("ZelvaneScaled");
+    const QByteArray program = test::makeTestFont(test::liberationSansRegular(), options);
+    const QByteArray content = "BT /F2 12 Tf 70 Tz 20 40 Td (Scaled words stay narrow) Tj ET";
+    VectorDocument document = PDFCodec::importPDF(
+        lineOfFonts(content, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                    program, "ABCDEF+ZelvaneScaled"),
+        QStringLiteral("scaled"), std::nullopt);
+    VectorElement* line = onlyLine(document);
+    ASSERT_TRUE(line);
+    ASSERT_EQ(line->text()->text, QStringLiteral("Scaled words stay narrow"));
+    const PDFPageText before = PDFDocument::open(document.pages.front().pdfPageData.value())->pageText(0);
+    line->text()->text = QStringLiteral("Scaled words stay narrower");
+    const PDFPageText after = PDFDocument::open(PDFCodec::exportPDF(document))->pageText(0);
+    for (const QString& word : {QStringLiteral("Scaled"), QStringLiteral("words"), QStringLiteral("stay")}) {
+        const qsizetype was = before.text.indexOf(word);
+        const qsizetype is = after.text.indexOf(word);
+        ASSERT_GE(was, 0);
+        ASSERT_GE(is, 0) << after.text.toStdString();
+        for (qsizetype k = 0; k < word.size(); ++k) {
+            EXPECT_NEAR(after.characterRects[is + k].left(), before.characterRects[was + k].left(), 0.3)
+                << word.toStdString() << " " << k;
+            EXPECT_NEAR(after.characterRects[is + k].width(), before.characterRects[was + k].width(), 0.3)
+                << word.toStdString() << " " << k;
+        }
     }
 }
