@@ -1,4 +1,5 @@
 #include "fonts/PDFEmbeddedFontRegistry.h"
+#include "fonts/CharacterCollections.h"
 
 #include "fonts/FontDatabaseCalls.h"
 #include "fonts/FontFamilyRenaming.h"
@@ -160,6 +161,10 @@ QByteArray programDigest(const QString& key, const fonts::ExtractedPDFFontEntry&
     }
     hash.addData(entry.fontStreamData.value_or(QByteArray()));
     hash.addData(QByteArrayView(entry.builtInEncoding ? "1" : "0", 1));
+    hash.addData(QByteArrayView(entry.identityCodes ? "1" : "0", 1));
+    hash.addData(entry.characterCollection.toUtf8());
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(entry.cidToGIDMap.value_or(QByteArray()));
     return hash.result();
 }
 
@@ -224,8 +229,32 @@ void PDFEmbeddedFontRegistry::registerFonts(const QByteArray& pdfData)
             for (const auto& [unicode, code] : parseToUnicode(text))
                 map[unicode] = code;
         }
+        const bool cid = entry.subtype == QLatin1String("Type0");
+        if (cid && entry.identityCodes) {
+            // Without a ToUnicode map a reader knows the characters of the
+            // CIDs by the font's character collection.
+            if (map.empty()) {
+                const std::vector<char32_t>& collection = fonts::characterCollectionUnicode(entry.characterCollection);
+                for (std::size_t c = 1; c < collection.size() && c < 0x10000; ++c) {
+                    if (collection[c] > 0x20 && collection[c] < 0x10000)
+                        map.emplace(std::uint16_t(collection[c]), std::uint16_t(c));
+                }
+            }
+            // The codes are CIDs; their glyphs those the CID font maps them to.
+            if (entry.cidToGIDMap) {
+                const QByteArray& glyphs = *entry.cidToGIDMap;
+                for (auto it = map.begin(); it != map.end();) {
+                    const qsizetype at = 2 * qsizetype(it->second);
+                    if (at + 1 >= glyphs.size()) {
+                        it = map.erase(it);
+                        continue;
+                    }
+                    it->second = std::uint16_t((quint8(glyphs[at]) << 8) | quint8(glyphs[at + 1]));
+                    ++it;
+                }
+            }
+        }
         if (!map.empty()) {
-            const bool cid = entry.subtype == QLatin1String("Type0");
             bytes = patchTrueTypeCmapIfNeeded(bytes, map, cid);
             if (cid) {
                 const truetype::Bytes mapped = truetype::addCharacterMapToCIDProgram(bytesOf(bytes), map);

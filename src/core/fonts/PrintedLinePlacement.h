@@ -23,10 +23,11 @@ namespace zelvane::PDFCodec {
 // `right` holds, for every unit with a glyph of its own, where the print's
 // box of that glyph ends (its origin and advance, as printed: horizontal
 // scaling and letter spacing included), NaN elsewhere; it may be empty when
-// unknown. `symbolFonts` names (PostScript names without subset prefix, in the order
-// first met) the fonts other than the line's own that the print shows its
-// marks in, such as a list's bullet: the line draws what its own font lacks
-// from those first.
+// unknown. `symbolFonts` names (PostScript names without subset prefix, in
+// the order first met) the fonts other than the line's own that the print
+// shows its marks in, such as a list's bullet, and its letters of other
+// scripts, such as ideographs beside their Latin spelling: the line draws
+// what its own font lacks from those first.
 struct PrintedLine {
     QString text;
     QList<double> x;

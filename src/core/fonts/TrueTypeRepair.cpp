@@ -413,6 +413,13 @@ Bytes patchTrueTypeCmapIfNeeded(ByteSpan data, const CodeMap& toUnicode, bool is
     return withTableAppended(data, *cmap, table).value_or(unchanged);
 }
 
+namespace {
+
+bool isBlank(char32_t c);
+std::optional<std::vector<bool>> glyphsOfNoLength(ByteSpan font, std::uint16_t glyphs);
+
+}  // namespace
+
 Bytes addCharacterMapToCIDProgram(ByteSpan data, const CodeMap& toUnicode)
 {
     const Bytes unchanged(data.begin(), data.end());
@@ -421,9 +428,11 @@ Bytes addCharacterMapToCIDProgram(ByteSpan data, const CodeMap& toUnicode)
     const auto numGlyphs = glyphCount(data);
     if (!numGlyphs || *numGlyphs == 0)
         return unchanged;
+    // Characters of glyphs the subset emptied are left to other fonts.
+    const auto empty = glyphsOfNoLength(data, *numGlyphs);
     GlyphMap glyphs;
     for (const auto& [unicode, code] : toUnicode) {
-        if (code != 0 && code < *numGlyphs)
+        if (code != 0 && code < *numGlyphs && (!empty || !(*empty)[code] || isBlank(unicode)))
             glyphs[unicode] = code;
     }
     if (glyphs.empty())

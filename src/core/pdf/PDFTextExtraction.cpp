@@ -1412,16 +1412,36 @@ int mostUsedFont(const PrintedLineIndex& index, const QString& text, qsizetype a
     return best;
 }
 
+// Whether `c` is a letter or digit of the alphabets a line's own face
+// may draw in another weight or slant than a word printed in another font.
+bool isAlphabetic(QChar c)
+{
+    if (!c.isLetterOrNumber()) {
+        return false;
+    }
+    switch (c.script()) {
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+    case QChar::Script_Common:
+    case QChar::Script_Inherited:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The fonts, without subset prefix and in the order first met, that the
 // marks of `text` printed at `at` (characters that are neither letters,
-// digits nor blanks, such as a bullet) are printed in besides `lineFont`.
+// digits nor blanks, such as a bullet) and its letters of other scripts
+// (ideographs beside a Latin spelling) are printed in besides `lineFont`.
 QStringList symbolFontsOf(const PDFPageText& page, const PrintedLineIndex& index, const QString& text, qsizetype at,
                           int lineFont)
 {
     QStringList fonts;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c.isSpace() || c.isLetterOrNumber() || c.isSurrogate() || index.fontAt(at + i) == lineFont) {
+        if (c.isSpace() || isAlphabetic(c) || c.isSurrogate() || index.fontAt(at + i) == lineFont) {
             continue;
         }
         const auto after = std::upper_bound(page.runs.begin(), page.runs.end(), at + i,

@@ -8,6 +8,7 @@
 #include "core/support/PagePictures.h"
 #include "core/support/TestPDF.h"
 #include "export/PDFExport.h"
+#include "fonts/CharacterCollections.h"
 #include "fonts/PDFEmbeddedFontRegistry.h"
 #include "fonts/TextFonts.h"
 #include "operations/VectorOperations.h"
@@ -684,6 +685,73 @@ TEST_F(PDFExportTextTest, IdeographsOfAProgramNoInstalledFaceHasKeepDrawingAfter
     const QRectF first(printed.left(), printed.top(), 12, printed.height());
     EXPECT_GT(darkPixels(test::exportedPicture(page, kScale), first, kScale), 150);
     EXPECT_GT(darkPixels(pictureOf(exported, size), first, kScale), 150);
+}
+
+TEST_F(PDFExportTextTest, IdeographsKnownByTheirCharacterCollectionKeepDrawingFromTheFilesProgram)
+{
+    // The same name with neither a character map in the program nor a
+    // ToUnicode map in the font: a reader knows the ideographs by the CIDs
+    // of the Adobe-Korea1 collection (6820, 6992 and 7893), which the
+    // CID-to-glyph map sends to the program's W, M and H. Whatever face is
+    // installed for them, the ideographs are drawn by the file's program.
+    const std::vector<char32_t>& korea = fonts::characterCollectionUnicode(QStringLiteral("Adobe-Korea1"));
+    if (korea.size() <= 7893 || korea[6820] != 0x8D99 || korea[6992] != 0x73CD || korea[7893] != 0x7165)
+        GTEST_SKIP() << "poppler-data's Adobe-Korea1 collection is not installed";
+    test::TestFontOptions options;
+    options.family = QStringLiteral("Zelvane Batang");
+    options.postScriptName = QStringLiteral("ZelvaneBatang");
+    options.withoutCharacterMap = true;
+    const QByteArray program = test::makeTestFont(test::liberationSansRegular(), options);
+    const QList<quint32> glyphs = QRawFont(test::liberationSansRegular(), 12).glyphIndexesForString(QStringLiteral("WMH"));
+    ASSERT_EQ(glyphs.size(), 3);
+    const quint16 cids[] = {6820, 6992, 7893};
+    QByteArray cidToGID(2 * 7894, '\0');
+    for (int k = 0; k < 3; ++k) {
+        cidToGID[2 * cids[k]] = char(glyphs[k] >> 8);
+        cidToGID[2 * cids[k] + 1] = char(glyphs[k] & 0xFF);
+    }
+    const auto hex = [](quint32 value) { return QByteArray::number(value, 16).rightJustified(4, '0').toUpper(); };
+    const auto shown = [&](int k) { return "<" + hex(cids[k]) + "> Tj "; };
+    const QByteArray content = "BT /F2 16 Tf 30 60 Td " + shown(0) + "/F1 16 Tf (CHO, ) Tj /F2 16 Tf " + shown(1)
+                               + "/F1 16 Tf (JIN ) Tj /F2 16 Tf " + shown(2) + "/F1 16 Tf (HWAN) Tj ET";
+    const auto stream = [](const QByteArray& data, const QByteArray& keys = {}) {
+        return "<< /Length " + QByteArray::number(data.size()) + keys + " >>\nstream\n" + data + "\nendstream";
+    };
+    const QByteArray source = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> "
+        "/Contents 4 0 R >>",
+        stream(content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+ZelvaneBatang /Encoding /Identity-H /DescendantFonts [7 0 R] >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+ZelvaneBatang /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Korea1) /Supplement 1 >> /DW 1000 /CIDToGIDMap 10 0 R /FontDescriptor 8 0 R >>",
+        "<< /Type /FontDescriptor /FontName /ABCDEF+ZelvaneBatang /Flags 4 /FontBBox [-200 -300 1200 1000] "
+        "/ItalicAngle 0 /Ascent 900 /Descent -210 /CapHeight 700 /StemV 80 /FontFile2 9 0 R >>",
+        stream(program, " /Length1 " + QByteArray::number(program.size())),
+        stream(cidToGID),
+    });
+    VectorDocument document = PDFCodec::importPDF(source, QStringLiteral("collection"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    const QString name = QStringLiteral("\u8D99CHO, \u73CDJIN \u7165HWAN");
+    VectorElement* line = lineReading(document, name);
+    ASSERT_TRUE(line) << linesOf(document);
+    line->text()->text = name + QLatin1Char('!');
+    PDFCodec::updateTextFrameForEditedContent(*line);
+
+    // Each ideograph is drawn by the file's program, with the glyph its CID names.
+    const QFont font = fontOverItsPrint(document.pages.front(), *line);
+    const QString ideographs = QStringLiteral("\u8D99\u73CD\u7165");
+    for (int k = 0; k < 3; ++k) {
+        const auto [face, glyph] = drawnAlone(QString(ideographs[k]), font);
+        EXPECT_TRUE(face.familyName().contains(QStringLiteral("Batang"))) << k << " " << face.familyName().toStdString();
+        EXPECT_EQ(glyph, glyphs[k]) << k;
+    }
+    // The export reads the whole name.
+    const QString text = test::pdfToText(PDFCodec::exportPDF(document));
+    EXPECT_TRUE(QString(text).remove(QLatin1Char(' ')).contains(QStringLiteral("\u8D99CHO,\u73CDJIN\u7165HWAN!")))
+        << text.toStdString();
 }
 
 TEST_F(PDFExportTextTest, ACharacterTypedInASubsetThatEmptiedItsGlyphIsDrawnWithInk)
