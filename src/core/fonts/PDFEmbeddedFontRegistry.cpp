@@ -122,6 +122,73 @@ QStringList complementFamilies(const QString& postScriptName, const QString& des
     return families;
 }
 
+enum class DesignStyle { typewriter, serif, sans };
+
+// Whether a program's name says so: any of `words` in it.
+bool namedAs(const QString& lowerName, std::initializer_list<const char*> words)
+{
+    return std::any_of(words.begin(), words.end(), [&](const char* word) { return lowerName.contains(QLatin1String(word)); });
+}
+
+// The style of a program, from the PDF's flags for it, its name and, for a
+// typewriter face, its letters all set alike.
+DesignStyle designStyleOf(const QRawFont& raw, const QString& postScriptName, int descriptorFlags)
+{
+    const QString name = PDFEmbeddedFontRegistry::stripSubsetPrefix(postScriptName).toLower();
+    // TeX's programs by the Latin Modern family that completes them.
+    if (const QStringList substitutes = fonts::substitutesForProgram(postScriptName); !substitutes.isEmpty()) {
+        if (substitutes.front().contains(QLatin1String("Mono")))
+            return DesignStyle::typewriter;
+        return substitutes.front().contains(QLatin1String("Sans")) ? DesignStyle::sans : DesignStyle::serif;
+    }
+    constexpr int kFixedPitch = 1;
+    constexpr int kSerif = 2;
+    if ((descriptorFlags >= 0 && (descriptorFlags & kFixedPitch))
+        || namedAs(name, {"mono", "courier", "consol", "typewriter", "code"}))
+        return DesignStyle::typewriter;
+    QList<double> advances;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(QStringLiteral("iIlmMW"));
+    for (const QPointF& advance : raw.advancesForGlyphIndexes(glyphs)) {
+        if (advance.x() > 0)
+            advances.append(advance.x());
+    }
+    if (glyphs.count(0u) <= 2 && advances.size() >= 4
+        && *std::max_element(advances.begin(), advances.end()) - *std::min_element(advances.begin(), advances.end())
+               < 0.01 * *std::max_element(advances.begin(), advances.end()))
+        return DesignStyle::typewriter;
+    if (namedAs(name, {"sans", "gothic", "grotesk", "helvetica", "arial", "verdana"}))
+        return DesignStyle::sans;
+    if ((descriptorFlags >= 0 && (descriptorFlags & kSerif))
+        || namedAs(name, {"serif", "roman", "times", "georgia", "garamond", "baskerville", "palatino", "palladio",
+                          "minion", "cambria", "constantia", "century", "bookman", "schoolbook", "batang", "mincho",
+                          "myeongjo", "song", "ming"}))
+        return DesignStyle::serif;
+    return DesignStyle::sans;
+}
+
+// Installed faces of a style, widest coverage last.
+QStringList styleFamilies(DesignStyle style)
+{
+    QStringList wanted;
+    switch (style) {
+    case DesignStyle::typewriter:
+        wanted = {QStringLiteral("Liberation Mono"), QStringLiteral("Nimbus Mono PS"), QStringLiteral("DejaVu Sans Mono")};
+        break;
+    case DesignStyle::serif:
+        wanted = {QStringLiteral("Liberation Serif"), QStringLiteral("Nimbus Roman"), QStringLiteral("DejaVu Serif")};
+        break;
+    case DesignStyle::sans:
+        wanted = {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")};
+        break;
+    }
+    QStringList families;
+    for (const QString& family : wanted) {
+        if (const auto present = fonts::installedFamily(family))
+            families.append(*present);
+    }
+    return families;
+}
+
 }  // namespace
 
 PDFEmbeddedFontRegistry& PDFEmbeddedFontRegistry::shared()
@@ -289,7 +356,7 @@ void PDFEmbeddedFontRegistry::registerFonts(const QByteArray& pdfData)
         for (const auto& [unicode, code] : map)
             shown.append(QChar(char16_t(unicode)));
         if (const std::optional<RegisteredFace> face =
-                loadFace(bytes, key, entry.fontStreamExt, false, {}, shown)) {
+                loadFace(bytes, key, entry.fontStreamExt, false, {}, shown, entry.descriptorFlags)) {
             const std::lock_guard<std::mutex> locker(m_lock);
             enterFace(*face, key, false);
             m_registeredPrograms.insert(program, *face);
@@ -352,7 +419,7 @@ bool PDFEmbeddedFontRegistry::registerFontBinary(const QByteArray& bytes, const 
 
 std::optional<PDFEmbeddedFontRegistry::RegisteredFace> PDFEmbeddedFontRegistry::loadFace(
     const QByteArray& bytes, const QString& cleanPSName, const QString& ext, bool isComplete,
-    const QString& existingPath, const QString& shownCharacters)
+    const QString& existingPath, const QString& shownCharacters, int descriptorFlags)
 {
     if (!fonts::hasFontSupport() || bytes.isEmpty() || bytes.size() > kMaxFontProgramBytes)
         return std::nullopt;
@@ -396,9 +463,16 @@ std::optional<PDFEmbeddedFontRegistry::RegisteredFace> PDFEmbeddedFontRegistry::
     face.weight = raw.weight();
     face.italic = raw.style() != QFont::StyleNormal;
     face.postScriptName = QString::fromStdString(truetype::postScriptName(bytesOf(bytes)));
-    if (!isComplete)
-        face.complementFamilies = complementFamilies(face.postScriptName.isEmpty() ? cleanPSName : face.postScriptName,
-                                                     face.designFamily);
+    if (!isComplete) {
+        const QString name = face.postScriptName.isEmpty() ? cleanPSName : face.postScriptName;
+        face.complementFamilies = complementFamilies(name, face.designFamily);
+        // What neither has comes from an installed face of the program's
+        // style, never from whichever other program happens to have it.
+        for (const QString& family : styleFamilies(designStyleOf(raw, name, descriptorFlags))) {
+            if (!face.complementFamilies.contains(family, Qt::CaseInsensitive))
+                face.complementFamilies.append(family);
+        }
+    }
     fonts::forgetInstalledFaces(joined);
     face.withoutOutlines = withoutOutlines;
     return face;

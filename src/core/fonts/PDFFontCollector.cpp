@@ -126,6 +126,8 @@ void extractFontEntry(QPDFObjectHandle font, ExtractedPDFFonts& entries)
     }
     if (toUnicode && !toUnicode->isEmpty())
         entry.toUnicodeStrings.append(*toUnicode);
+    if (descriptor.isDictionary() && descriptor.getKey("/Flags").isInteger() && entry.descriptorFlags < 0)
+        entry.descriptorFlags = int(descriptor.getKey("/Flags").getIntValue() & 0x7FFFFFFF);
     if (subtype != QLatin1String("Type0") && subtype != QLatin1String("Type3") && !font.hasKey("/Encoding"))
         entry.builtInEncoding = true;
     if (subtype == QLatin1String("Type0") && cidFont.isDictionary()) {

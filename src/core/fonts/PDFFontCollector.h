@@ -31,6 +31,9 @@ struct ExtractedPDFFontEntry {
     // The glyph of every CID (two bytes each, big-endian) when the CID font
     // maps them through a stream; nothing when CID and glyph are the same.
     std::optional<QByteArray> cidToGIDMap;
+    // The font descriptor's /Flags (fixed pitch 1, serif 2, ...); -1 when
+    // it has none.
+    int descriptorFlags = -1;
 };
 
 using ExtractedPDFFonts = std::map<QString, ExtractedPDFFontEntry>;

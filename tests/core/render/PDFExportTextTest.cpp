@@ -880,9 +880,10 @@ QList<double> gapsBetween(const PDFPageText& text, const QStringList& words)
 
 // One page of `content` with /F1 the font `font` (its dictionary's body)
 // and /F2 the program `program` as an embedded TrueType font `baseFont`
-// (WinAnsi codes, widths 1000 units of its glyphs), when given.
+// (WinAnsi codes, widths 1000 units of its glyphs, descriptor `flags`),
+// when given.
 QByteArray lineOfFonts(const QByteArray& content, const QByteArray& font, const QByteArray& program = {},
-                       const QByteArray& baseFont = {})
+                       const QByteArray& baseFont = {}, int flags = 32)
 {
     const auto stream = [](const QByteArray& data, const QByteArray& keys = {}) {
         return "<< /Length " + QByteArray::number(data.size()) + keys + " >>\nstream\n" + data + "\nendstream";
@@ -908,7 +909,8 @@ QByteArray lineOfFonts(const QByteArray& content, const QByteArray& font, const 
     if (!program.isEmpty()) {
         objects.append("<< /Type /Font /Subtype /TrueType /BaseFont /" + baseFont + " /FirstChar 32 /LastChar 126 "
                        "/Widths [" + widths + "] /Encoding /WinAnsiEncoding /FontDescriptor 7 0 R >>");
-        objects.append("<< /Type /FontDescriptor /FontName /" + baseFont + " /Flags 32 /FontBBox [-200 -300 1200 1000] "
+        objects.append("<< /Type /FontDescriptor /FontName /" + baseFont + " /Flags " + QByteArray::number(flags)
+                       + " /FontBBox [-200 -300 1200 1000] "
                        "/ItalicAngle 0 /Ascent 900 /Descent -210 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>");
         objects.append(stream(program, " /Length1 " + QByteArray::number(program.size())));
     }
@@ -1020,5 +1022,47 @@ TEST_F(PDFExportTextTest, AnEditedLineKeepsTheHorizontalScalingOfItsPrint)
             EXPECT_NEAR(after.characterRects[is + k].width(), before.characterRects[was + k].width(), 0.3)
                 << word.toStdString() << " " << k;
         }
+    }
+}
+
+TEST_F(PDFExportTextTest, LettersASubsetLacksComeFromAnInstalledFaceOfItsStyle)
+{
+    // A bold serif subset and a typewriter subset, each holding only the
+    // letters of "Hello": a "p" typed in either is drawn by an installed face
+    // of the program's style and weight, not by a sans serif one.
+    struct Case {
+        QByteArray name;
+        int flags;
+        QStringList families;
+        bool bold;
+    };
+    const Case cases[] = {
+        {"ZelvaneBook-Bold", 34, {"Liberation Serif", "Nimbus Roman", "DejaVu Serif"}, true},
+        {"ZelvaneScript-Regular", 33, {"Liberation Mono", "Nimbus Mono PS", "DejaVu Sans Mono"}, false},
+    };
+    for (const Case& style : cases) {
+        test::TestFontOptions options;
+        options.family = QString::fromLatin1(style.name).section(QLatin1Char('-'), 0, 0);
+        options.style = style.bold ? QStringLiteral("Bold") : QStringLiteral("Regular");
+        options.postScriptName = QString::fromLatin1(style.name);
+        options.characters = QStringLiteral("Helo");
+        const QByteArray program =
+            test::makeTestFont(style.bold ? test::liberationSansBold() : test::liberationSansRegular(), options);
+        VectorDocument document = PDFCodec::importPDF(
+            lineOfFonts("BT /F2 14 Tf 20 40 Td (Hello) Tj ET",
+                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", program,
+                        "ABCDEF+" + style.name, style.flags),
+            QStringLiteral("style"), std::nullopt);
+        VectorElement* line = onlyLine(document);
+        ASSERT_TRUE(line) << style.name.constData();
+        line->text()->text = QStringLiteral("Hello help");
+        PDFCodec::updateTextFrameForEditedContent(*line);
+        const QFont font = fontOverItsPrint(document.pages.front(), *line);
+        ASSERT_TRUE(QRawFont::fromFont(font).familyName().contains(QString::fromLatin1(style.name).section('-', 0, 0)))
+            << QRawFont::fromFont(font).familyName().toStdString();
+        const auto [face, glyph] = drawnAlone(QStringLiteral("p"), font);
+        EXPECT_NE(glyph, 0u) << style.name.constData();
+        EXPECT_TRUE(style.families.contains(face.familyName())) << style.name.constData() << ": " << face.familyName().toStdString();
+        EXPECT_EQ(face.weight() >= QFont::DemiBold, style.bold) << style.name.constData();
     }
 }
