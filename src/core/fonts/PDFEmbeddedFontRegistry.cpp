@@ -1,5 +1,6 @@
 #include "fonts/PDFEmbeddedFontRegistry.h"
 #include "fonts/CharacterCollections.h"
+#include "fonts/CIDCompactFont.h"
 
 #include "fonts/FontDatabaseCalls.h"
 #include "fonts/FontFamilyRenaming.h"
@@ -291,12 +292,22 @@ void PDFEmbeddedFontRegistry::registerFonts(const QByteArray& pdfData)
             }
         }
         QByteArray bytes = stripSubsetPrefixFromTTF(*entry.fontStreamData);
-        truetype::CodeMap map;
-        for (const QString& text : entry.toUnicodeStrings) {
-            for (const auto& [unicode, code] : parseToUnicode(text))
-                map[unicode] = code;
-        }
         const bool cid = entry.subtype == QLatin1String("Type0");
+        truetype::CodeMap map;
+        // A CID font may show one character by several glyphs (small
+        // capitals, old-style figures after the plain ones): the character
+        // typed is its first glyph's.
+        const bool firstGlyphs = cid && entry.identityCodes;
+        for (const QString& text : entry.toUnicodeStrings) {
+            const QByteArray utf8 = text.toUtf8();
+            for (const auto& [unicode, code] :
+                 truetype::parseToUnicode(std::string_view(utf8.constData(), std::size_t(utf8.size())), firstGlyphs)) {
+                const auto known = map.find(unicode);
+                if (firstGlyphs && known != map.end() && known->second <= code)
+                    continue;
+                map[unicode] = code;
+            }
+        }
         if (cid && entry.identityCodes) {
             // Without a ToUnicode map a reader knows the characters of the
             // CIDs by the font's character collection.
@@ -321,7 +332,16 @@ void PDFEmbeddedFontRegistry::registerFonts(const QByteArray& pdfData)
                 }
             }
         }
-        if (!map.empty()) {
+        // A bare CFF program of a CID font gets a file of its own with a
+        // character map to the glyphs of those CIDs.
+        bool wrapped = false;
+        if (cid && entry.identityCodes && !map.empty() && fonts::isBareCompactFont(bytes)) {
+            const QByteArray file = fonts::openTypeOfCIDProgram(bytes, map);
+            wrapped = !file.isEmpty();
+            if (wrapped)
+                bytes = file;
+        }
+        if (!map.empty() && !wrapped) {
             bytes = patchTrueTypeCmapIfNeeded(bytes, map, cid);
             if (cid) {
                 const truetype::Bytes mapped = truetype::addCharacterMapToCIDProgram(bytesOf(bytes), map);

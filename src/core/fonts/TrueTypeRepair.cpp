@@ -310,8 +310,19 @@ Bytes stripSubsetPrefixFromTTF(ByteSpan data)
 
 CodeMap parseToUnicode(std::string_view text)
 {
-    enum class Mode { none, chars, ranges };
+    return parseToUnicode(text, false);
+}
+
+CodeMap parseToUnicode(std::string_view text, bool lowestCodes)
+{
     CodeMap map;
+    const auto enter = [&](std::uint16_t unicode, std::uint16_t code) {
+        const auto known = map.find(unicode);
+        if (lowestCodes && known != map.end() && known->second <= code)
+            return;
+        map[unicode] = code;
+    };
+    enum class Mode { none, chars, ranges };
     Mode mode = Mode::none;
     for (std::string_view raw : splitLines(text)) {
         const std::string_view line = trimBlanks(raw);
@@ -332,7 +343,7 @@ CodeMap parseToUnicode(std::string_view text)
         const std::vector<std::uint16_t> values = hexTokens(line);
         if (mode == Mode::chars) {
             if (values.size() >= 2)
-                map[values[1]] = values[0];
+                enter(values[1], values[0]);
             continue;
         }
         if (values.size() < 3)
@@ -343,7 +354,7 @@ CodeMap parseToUnicode(std::string_view text)
         if (lo > hi || hi - lo > 512)
             continue;
         for (std::uint32_t k = 0; k <= hi - lo; ++k)
-            map[std::uint16_t((dst + k) & 0xFFFF)] = std::uint16_t(lo + k);
+            enter(std::uint16_t((dst + k) & 0xFFFF), std::uint16_t(lo + k));
     }
     return map;
 }
