@@ -225,6 +225,17 @@ PrintedPlacement printedPlacement(const PrintedLine& printed, const QList<double
             fits[w] = fitOf(printed, naturalPrinted, was[p], ownFace);
     }
 
+    // The changed words are set as narrow or wide as the kept word beside
+    // them was printed, when the print scaled it.
+    double changedScale = 1;
+    if (prefix > 0 && fits[prefix - 1].first == WordFit::scaled)
+        changedScale = fits[prefix - 1].second;
+    else if (suffix > 0 && fits[is.size() - suffix].first == WordFit::scaled)
+        changedScale = fits[is.size() - suffix].second;
+    const auto changedShift = [&](qsizetype i, double carried) {
+        return carried + (at(naturalEdited, i) - at(naturalEdited, keptEndIs)) * (changedScale - 1);
+    };
+
     double carry = 0;
     qsizetype word = 0;
     for (qsizetype i = 0; i < edited.size(); ++i) {
@@ -238,7 +249,7 @@ PrintedPlacement printedPlacement(const PrintedLine& printed, const QList<double
             if (gapsKnown && i == resumeIs && suffix > 0) {
                 const double resume = printed.x.value(j, std::nan(""));
                 if (std::isfinite(resume))
-                    delta = at(naturalEdited, i) + carry - resume;
+                    delta = at(naturalEdited, i) + changedShift(i, carry) - resume;
             }
             const auto [fit, scale] = fits[word];
             const double x = fit == WordFit::start && i > is[word].start ? std::nan("")
@@ -247,12 +258,18 @@ PrintedPlacement printedPlacement(const PrintedLine& printed, const QList<double
             if (std::isfinite(x))
                 carry = x + (before ? 0.0 : delta) - at(naturalEdited, i);
             scales[i] = scale;
-        } else if (edited[i].isSpace() && i >= keptEndIs && i < resumeIs && (i == 0 || !edited[i - 1].isSpace())) {
+        } else if (i >= keptEndIs && i < resumeIs) {
             // A word space of the changed stretch, as wide as the print's.
-            if (gapsKnown && word < is.size())
-                carry += printedGapBefore(word) - (at(naturalEdited, is[word].start) - at(naturalEdited, i));
-            else if (!gapsKnown)
-                carry += spaceExtra;
+            if (edited[i].isSpace() && (i == 0 || !edited[i - 1].isSpace())) {
+                if (gapsKnown && word < is.size())
+                    carry += printedGapBefore(word)
+                             - (at(naturalEdited, is[word].start) - at(naturalEdited, i)) * changedScale;
+                else if (!gapsKnown)
+                    carry += spaceExtra;
+            }
+            shifts[i] = changedShift(i, carry);
+            scales[i] = changedScale;
+            continue;
         }
         shifts[i] = carry;
     }

@@ -1011,8 +1011,13 @@ TEST_F(PDFExportTextTest, AnEditedLineKeepsTheHorizontalScalingOfItsPrint)
     const PDFPageText before = PDFDocument::open(document.pages.front().pdfPageData.value())->pageText(0);
     line->text()->text = QStringLiteral("Scaled words stay narrower");
     const PDFPageText after = PDFDocument::open(PDFCodec::exportPDF(document))->pageText(0);
-    for (const QString& word : {QStringLiteral("Scaled"), QStringLiteral("words"), QStringLiteral("stay")}) {
-        const qsizetype was = before.text.indexOf(word);
+    // The changed word too is set at the print's width, its first letters
+    // as those of the word it replaced.
+    for (const auto& [word, wasWord] : {std::pair(QStringLiteral("Scaled"), QStringLiteral("Scaled")),
+                                        std::pair(QStringLiteral("words"), QStringLiteral("words")),
+                                        std::pair(QStringLiteral("stay"), QStringLiteral("stay")),
+                                        std::pair(QStringLiteral("narrow"), QStringLiteral("narrow"))}) {
+        const qsizetype was = before.text.indexOf(wasWord);
         const qsizetype is = after.text.indexOf(word);
         ASSERT_GE(was, 0);
         ASSERT_GE(is, 0) << after.text.toStdString();
