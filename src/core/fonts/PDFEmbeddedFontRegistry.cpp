@@ -1,4 +1,6 @@
 #include "fonts/PDFEmbeddedFontRegistry.h"
+#include "fonts/CharacterCollections.h"
+#include "fonts/CIDCompactFont.h"
 
 #include "fonts/FontDatabaseCalls.h"
 #include "fonts/FontFamilyRenaming.h"
@@ -121,6 +123,73 @@ QStringList complementFamilies(const QString& postScriptName, const QString& des
     return families;
 }
 
+enum class DesignStyle { typewriter, serif, sans };
+
+// Whether a program's name says so: any of `words` in it.
+bool namedAs(const QString& lowerName, std::initializer_list<const char*> words)
+{
+    return std::any_of(words.begin(), words.end(), [&](const char* word) { return lowerName.contains(QLatin1String(word)); });
+}
+
+// The style of a program, from the PDF's flags for it, its name and, for a
+// typewriter face, its letters all set alike.
+DesignStyle designStyleOf(const QRawFont& raw, const QString& postScriptName, int descriptorFlags)
+{
+    const QString name = PDFEmbeddedFontRegistry::stripSubsetPrefix(postScriptName).toLower();
+    // TeX's programs by the Latin Modern family that completes them.
+    if (const QStringList substitutes = fonts::substitutesForProgram(postScriptName); !substitutes.isEmpty()) {
+        if (substitutes.front().contains(QLatin1String("Mono")))
+            return DesignStyle::typewriter;
+        return substitutes.front().contains(QLatin1String("Sans")) ? DesignStyle::sans : DesignStyle::serif;
+    }
+    constexpr int kFixedPitch = 1;
+    constexpr int kSerif = 2;
+    if ((descriptorFlags >= 0 && (descriptorFlags & kFixedPitch))
+        || namedAs(name, {"mono", "courier", "consol", "typewriter", "code"}))
+        return DesignStyle::typewriter;
+    QList<double> advances;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(QStringLiteral("iIlmMW"));
+    for (const QPointF& advance : raw.advancesForGlyphIndexes(glyphs)) {
+        if (advance.x() > 0)
+            advances.append(advance.x());
+    }
+    if (glyphs.count(0u) <= 2 && advances.size() >= 4
+        && *std::max_element(advances.begin(), advances.end()) - *std::min_element(advances.begin(), advances.end())
+               < 0.01 * *std::max_element(advances.begin(), advances.end()))
+        return DesignStyle::typewriter;
+    if (namedAs(name, {"sans", "gothic", "grotesk", "helvetica", "arial", "verdana"}))
+        return DesignStyle::sans;
+    if ((descriptorFlags >= 0 && (descriptorFlags & kSerif))
+        || namedAs(name, {"serif", "roman", "times", "georgia", "garamond", "baskerville", "palatino", "palladio",
+                          "minion", "cambria", "constantia", "century", "bookman", "schoolbook", "batang", "mincho",
+                          "myeongjo", "song", "ming"}))
+        return DesignStyle::serif;
+    return DesignStyle::sans;
+}
+
+// Installed faces of a style, widest coverage last.
+QStringList styleFamilies(DesignStyle style)
+{
+    QStringList wanted;
+    switch (style) {
+    case DesignStyle::typewriter:
+        wanted = {QStringLiteral("Liberation Mono"), QStringLiteral("Nimbus Mono PS"), QStringLiteral("DejaVu Sans Mono")};
+        break;
+    case DesignStyle::serif:
+        wanted = {QStringLiteral("Liberation Serif"), QStringLiteral("Nimbus Roman"), QStringLiteral("DejaVu Serif")};
+        break;
+    case DesignStyle::sans:
+        wanted = {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")};
+        break;
+    }
+    QStringList families;
+    for (const QString& family : wanted) {
+        if (const auto present = fonts::installedFamily(family))
+            families.append(*present);
+    }
+    return families;
+}
+
 }  // namespace
 
 PDFEmbeddedFontRegistry& PDFEmbeddedFontRegistry::shared()
@@ -160,6 +229,10 @@ QByteArray programDigest(const QString& key, const fonts::ExtractedPDFFontEntry&
     }
     hash.addData(entry.fontStreamData.value_or(QByteArray()));
     hash.addData(QByteArrayView(entry.builtInEncoding ? "1" : "0", 1));
+    hash.addData(QByteArrayView(entry.identityCodes ? "1" : "0", 1));
+    hash.addData(entry.characterCollection.toUtf8());
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(entry.cidToGIDMap.value_or(QByteArray()));
     return hash.result();
 }
 
@@ -219,13 +292,56 @@ void PDFEmbeddedFontRegistry::registerFonts(const QByteArray& pdfData)
             }
         }
         QByteArray bytes = stripSubsetPrefixFromTTF(*entry.fontStreamData);
+        const bool cid = entry.subtype == QLatin1String("Type0");
         truetype::CodeMap map;
+        // A CID font may show one character by several glyphs (small
+        // capitals, old-style figures after the plain ones): the character
+        // typed is its first glyph's.
+        const bool firstGlyphs = cid && entry.identityCodes;
         for (const QString& text : entry.toUnicodeStrings) {
-            for (const auto& [unicode, code] : parseToUnicode(text))
+            const QByteArray utf8 = text.toUtf8();
+            for (const auto& [unicode, code] :
+                 truetype::parseToUnicode(std::string_view(utf8.constData(), std::size_t(utf8.size())), firstGlyphs)) {
+                const auto known = map.find(unicode);
+                if (firstGlyphs && known != map.end() && known->second <= code)
+                    continue;
                 map[unicode] = code;
+            }
         }
-        if (!map.empty()) {
-            const bool cid = entry.subtype == QLatin1String("Type0");
+        if (cid && entry.identityCodes) {
+            // Without a ToUnicode map a reader knows the characters of the
+            // CIDs by the font's character collection.
+            if (map.empty()) {
+                const std::vector<char32_t>& collection = fonts::characterCollectionUnicode(entry.characterCollection);
+                for (std::size_t c = 1; c < collection.size() && c < 0x10000; ++c) {
+                    if (collection[c] > 0x20 && collection[c] < 0x10000)
+                        map.emplace(std::uint16_t(collection[c]), std::uint16_t(c));
+                }
+            }
+            // The codes are CIDs; their glyphs those the CID font maps them to.
+            if (entry.cidToGIDMap) {
+                const QByteArray& glyphs = *entry.cidToGIDMap;
+                for (auto it = map.begin(); it != map.end();) {
+                    const qsizetype at = 2 * qsizetype(it->second);
+                    if (at + 1 >= glyphs.size()) {
+                        it = map.erase(it);
+                        continue;
+                    }
+                    it->second = std::uint16_t((quint8(glyphs[at]) << 8) | quint8(glyphs[at + 1]));
+                    ++it;
+                }
+            }
+        }
+        // A bare CFF program of a CID font gets a file of its own with a
+        // character map to the glyphs of those CIDs.
+        bool wrapped = false;
+        if (cid && entry.identityCodes && !map.empty() && fonts::isBareCompactFont(bytes)) {
+            const QByteArray file = fonts::openTypeOfCIDProgram(bytes, map);
+            wrapped = !file.isEmpty();
+            if (wrapped)
+                bytes = file;
+        }
+        if (!map.empty() && !wrapped) {
             bytes = patchTrueTypeCmapIfNeeded(bytes, map, cid);
             if (cid) {
                 const truetype::Bytes mapped = truetype::addCharacterMapToCIDProgram(bytesOf(bytes), map);
@@ -260,7 +376,7 @@ void PDFEmbeddedFontRegistry::registerFonts(const QByteArray& pdfData)
         for (const auto& [unicode, code] : map)
             shown.append(QChar(char16_t(unicode)));
         if (const std::optional<RegisteredFace> face =
-                loadFace(bytes, key, entry.fontStreamExt, false, {}, shown)) {
+                loadFace(bytes, key, entry.fontStreamExt, false, {}, shown, entry.descriptorFlags)) {
             const std::lock_guard<std::mutex> locker(m_lock);
             enterFace(*face, key, false);
             m_registeredPrograms.insert(program, *face);
@@ -323,7 +439,7 @@ bool PDFEmbeddedFontRegistry::registerFontBinary(const QByteArray& bytes, const 
 
 std::optional<PDFEmbeddedFontRegistry::RegisteredFace> PDFEmbeddedFontRegistry::loadFace(
     const QByteArray& bytes, const QString& cleanPSName, const QString& ext, bool isComplete,
-    const QString& existingPath, const QString& shownCharacters)
+    const QString& existingPath, const QString& shownCharacters, int descriptorFlags)
 {
     if (!fonts::hasFontSupport() || bytes.isEmpty() || bytes.size() > kMaxFontProgramBytes)
         return std::nullopt;
@@ -367,9 +483,16 @@ std::optional<PDFEmbeddedFontRegistry::RegisteredFace> PDFEmbeddedFontRegistry::
     face.weight = raw.weight();
     face.italic = raw.style() != QFont::StyleNormal;
     face.postScriptName = QString::fromStdString(truetype::postScriptName(bytesOf(bytes)));
-    if (!isComplete)
-        face.complementFamilies = complementFamilies(face.postScriptName.isEmpty() ? cleanPSName : face.postScriptName,
-                                                     face.designFamily);
+    if (!isComplete) {
+        const QString name = face.postScriptName.isEmpty() ? cleanPSName : face.postScriptName;
+        face.complementFamilies = complementFamilies(name, face.designFamily);
+        // What neither has comes from an installed face of the program's
+        // style, never from whichever other program happens to have it.
+        for (const QString& family : styleFamilies(designStyleOf(raw, name, descriptorFlags))) {
+            if (!face.complementFamilies.contains(family, Qt::CaseInsensitive))
+                face.complementFamilies.append(family);
+        }
+    }
     fonts::forgetInstalledFaces(joined);
     face.withoutOutlines = withoutOutlines;
     return face;

@@ -150,7 +150,8 @@ private:
         QString designFamily;
         int weight = QFont::Normal;
         bool italic = false;
-        // Installed families that give the characters a subset lacks.
+        // Installed families that give the characters a subset lacks: its
+        // own design's, then faces of its style (typewriter, serif or sans).
         QStringList complementFamilies;
         // Glyphs, none of them with an outline.
         bool withoutOutlines = false;
@@ -163,7 +164,7 @@ private:
     // and digits of the completeness test when empty).
     std::optional<RegisteredFace> loadFace(const QByteArray& bytes, const QString& cleanPSName, const QString& ext,
                                            bool isComplete, const QString& existingPath,
-                                           const QString& shownCharacters);
+                                           const QString& shownCharacters, int descriptorFlags = -1);
     // Enters the face's names; called with the lock held.
     void enterFace(const RegisteredFace& face, const QString& cleanPSName, bool isComplete);
 

@@ -88,13 +88,16 @@ void extractFontEntry(QPDFObjectHandle font, ExtractedPDFFonts& entries)
         toUnicode = decodeCMapText(*bytes);
 
     QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
+    QPDFObjectHandle cidFont = QPDFObjectHandle::newNull();
     if (!descriptor.isDictionary()) {
         QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
         descriptor = QPDFObjectHandle::newNull();
         if (descendants.isArray() && descendants.getArrayNItems() > 0) {
             QPDFObjectHandle first = descendants.getArrayItem(0);
-            if (first.isDictionary())
+            if (first.isDictionary()) {
                 descriptor = first.getKey("/FontDescriptor");
+                cidFont = first;
+            }
         }
     }
 
@@ -123,8 +126,20 @@ void extractFontEntry(QPDFObjectHandle font, ExtractedPDFFonts& entries)
     }
     if (toUnicode && !toUnicode->isEmpty())
         entry.toUnicodeStrings.append(*toUnicode);
+    if (descriptor.isDictionary() && descriptor.getKey("/Flags").isInteger() && entry.descriptorFlags < 0)
+        entry.descriptorFlags = int(descriptor.getKey("/Flags").getIntValue() & 0x7FFFFFFF);
     if (subtype != QLatin1String("Type0") && subtype != QLatin1String("Type3") && !font.hasKey("/Encoding"))
         entry.builtInEncoding = true;
+    if (subtype == QLatin1String("Type0") && cidFont.isDictionary()) {
+        const QString encoding = nameText(font.getKey("/Encoding"));
+        entry.identityCodes = encoding == QLatin1String("Identity-H") || encoding == QLatin1String("Identity-V");
+        QPDFObjectHandle system = cidFont.getKey("/CIDSystemInfo");
+        if (system.isDictionary() && system.getKey("/Registry").isString() && system.getKey("/Ordering").isString())
+            entry.characterCollection = QString::fromStdString(system.getKey("/Registry").getUTF8Value()) + QLatin1Char('-')
+                                        + QString::fromStdString(system.getKey("/Ordering").getUTF8Value());
+        if (const auto map = streamBytes(cidFont.getKey("/CIDToGIDMap"), 2 * 65536 + 2))
+            entry.cidToGIDMap = *map;
+    }
     entries[name] = entry;
 }
 

@@ -23,6 +23,17 @@ struct ExtractedPDFFontEntry {
     // program's own (built-in) encoding, as symbol sets and pdfTeX's fonts
     // have it. True when any dictionary of the name says so.
     bool builtInEncoding = false;
+    // A composite font whose codes are its CIDs (the Identity-H and
+    // Identity-V encodings).
+    bool identityCodes = false;
+    // A CID font's character collection, "Registry-Ordering" ("Adobe-Korea1").
+    QString characterCollection;
+    // The glyph of every CID (two bytes each, big-endian) when the CID font
+    // maps them through a stream; nothing when CID and glyph are the same.
+    std::optional<QByteArray> cidToGIDMap;
+    // The font descriptor's /Flags (fixed pitch 1, serif 2, ...); -1 when
+    // it has none.
+    int descriptorFlags = -1;
 };
 
 using ExtractedPDFFonts = std::map<QString, ExtractedPDFFontEntry>;

@@ -43,10 +43,92 @@ double at(const QList<double>& list, qsizetype index)
 
 }  // namespace
 
+namespace {
+
+// How a kept word follows its print, in the face drawing the line.
+enum class WordFit {
+    letters,  // each letter at its printed place
+    scaled,   // each letter at its printed place, drawn as narrow or wide as printed
+    start,    // only where the word starts: the face draws it otherwise than the print
+};
+
+// Where the print's box of unit `j` ends: its own box when known, else (a
+// letter placed in the line's own face) its place and its plain advance.
+double printedEnd(const PrintedLine& printed, const QList<double>& naturalPrinted, qsizetype j)
+{
+    const double right = printed.right.value(j, std::nan(""));
+    if (std::isfinite(right))
+        return right;
+    const double x = printed.x.value(j, std::nan(""));
+    return std::isfinite(x) ? x + at(naturalPrinted, j + 1) - at(naturalPrinted, j) : std::nan("");
+}
+
+// The last unit of a word that is no mark and no second half of a pair.
+qsizetype lastBase(const QString& text, const Word& word)
+{
+    qsizetype last = word.end - 1;
+    while (last > word.start && (text[last].isMark() || text[last].isLowSurrogate()))
+        --last;
+    return last;
+}
+
+// How printed word `word` is drawn, and its scale when scaled. A word whose
+// letters the print placed one by one but which the face sets narrower or
+// wider than printed by more than a tenth: scaled when every letter is so
+// by about the same share (a horizontal scaling of the print), else drawn
+// from its start only (another face than the print's).
+std::pair<WordFit, double> fitOf(const PrintedLine& printed, const QList<double>& naturalPrinted, const Word& word,
+                                 const QList<bool>& ownFace)
+{
+    const qsizetype last = lastBase(printed.text, word);
+    const double first = printed.x.value(word.start, std::nan(""));
+    if (!std::isfinite(printed.x.value(last, std::nan(""))) || !std::isfinite(first))
+        return {last == word.start ? WordFit::letters : WordFit::start, 1.0};
+    if (printed.inkStarts || !std::isfinite(printed.right.value(last, std::nan(""))))
+        return {WordFit::letters, 1.0};
+    const double plain = at(naturalPrinted, last + 1) - at(naturalPrinted, word.start);
+    const double set = printed.right[last] - first;
+    if (!(plain > 0) || !(set > 0))
+        return {WordFit::letters, 1.0};
+    const double ratio = set / plain;
+    if (std::abs(ratio - 1) <= 0.1)
+        return {WordFit::letters, 1.0};
+    // Each letter's printed advance against its plain one: kerning may move
+    // a letter or two.
+    int alike = 0;
+    int letters = 0;
+    for (qsizetype j = word.start; j <= last; ++j) {
+        const double x = printed.x.value(j, std::nan(""));
+        const double end = printedEnd(printed, naturalPrinted, j);
+        const double advance = at(naturalPrinted, j + 1) - at(naturalPrinted, j);
+        if (!std::isfinite(x) || !std::isfinite(end) || !(advance > 0))
+            continue;
+        ++letters;
+        if (std::abs((end - x) / advance - ratio) <= 0.06)
+            ++alike;
+    }
+    const bool inFace = ownFace.isEmpty()
+                        || std::all_of(ownFace.begin() + std::min(word.start, ownFace.size()),
+                                       ownFace.begin() + std::min(word.end, ownFace.size()), [](bool own) { return own; });
+    if (inFace && letters >= 2 && 4 * alike >= 3 * letters)
+        return {WordFit::scaled, ratio};
+    return {WordFit::start, 1.0};
+}
+
+}  // namespace
+
 QList<double> printedShifts(const PrintedLine& printed, const QList<double>& naturalPrinted, const QString& edited,
                             const QList<double>& naturalEdited)
 {
-    QList<double> shifts(edited.size(), 0.0);
+    return printedPlacement(printed, naturalPrinted, edited, naturalEdited).shifts;
+}
+
+PrintedPlacement printedPlacement(const PrintedLine& printed, const QList<double>& naturalPrinted,
+                                  const QString& edited, const QList<double>& naturalEdited, const QList<bool>& ownFace)
+{
+    PrintedPlacement placement{QList<double>(edited.size(), 0.0), QList<double>(edited.size(), 1.0)};
+    QList<double>& shifts = placement.shifts;
+    QList<double>& scales = placement.scales;
     const QList<Word> was = wordsOf(printed.text);
     const QList<Word> is = wordsOf(edited);
     const qsizetype common = std::min(was.size(), is.size());
@@ -58,10 +140,59 @@ QList<double> printedShifts(const PrintedLine& printed, const QList<double>& nat
            && wordText(printed.text, was[was.size() - 1 - suffix]) == wordText(edited, is[is.size() - 1 - suffix]))
         ++suffix;
     if (prefix + suffix == 0)
-        return shifts;
+        return placement;
 
-    // What the print added to every word space (justification): the mean
-    // over neighbouring printed words of their printed minus their plain distance.
+    // The print's gap before each of its words (NaN when unknown), from the
+    // end of the box of the last letter of the word before it.
+    QList<double> printedGap(was.size(), std::nan(""));
+    for (qsizetype w = 1; w < was.size(); ++w)
+        printedGap[w] = printed.x.value(was[w].start, std::nan(""))
+                        - printedEnd(printed, naturalPrinted, lastBase(printed.text, was[w - 1]));
+    // The line's word space: the middle one of its known gaps.
+    double lineGap = std::nan("");
+    {
+        QList<double> known;
+        for (const double gap : printedGap) {
+            if (std::isfinite(gap) && gap > 0)
+                known.append(gap);
+        }
+        if (!known.isEmpty() && !printed.inkStarts) {
+            std::sort(known.begin(), known.end());
+            lineGap = known[known.size() / 2];
+        }
+    }
+
+    // The changed stretch runs from the end of the last kept word before it
+    // to the start of the first kept word after it.
+    const qsizetype keptEndWas = prefix > 0 ? was[prefix - 1].end : 0;
+    const qsizetype keptEndIs = prefix > 0 ? is[prefix - 1].end : 0;
+    const qsizetype resumeWas = suffix > 0 ? was[was.size() - suffix].start : printed.text.size();
+    const qsizetype resumeIs = suffix > 0 ? is[is.size() - suffix].start : edited.size();
+    const auto printedWord = [&](qsizetype w) -> qsizetype {
+        if (w < prefix)
+            return w;
+        if (w >= is.size() - suffix)
+            return w - (is.size() - was.size());
+        return -1;
+    };
+    // The gap the print gives before word `w` of the edited line: its own
+    // between two kept words it printed side by side; where the change
+    // starts and ends, the one it had there; elsewhere its word space.
+    const auto printedGapBefore = [&](qsizetype w) {
+        const qsizetype p = printedWord(w);
+        double own = std::nan("");
+        if (p > 0 && printedWord(w - 1) == p - 1)
+            own = printedGap[p];
+        else if (w == prefix && prefix > 0 && prefix < was.size())
+            own = printedGap[prefix];
+        else if (w == is.size() - suffix && suffix > 0 && w > 0)
+            own = printedGap[was.size() - suffix];
+        return std::isfinite(own) && own > 0 ? own : lineGap;
+    };
+
+    // Without the print's gaps known, what it added to every word space
+    // (justification): the mean over neighbouring printed words of their
+    // printed minus their plain distance.
     double spaceExtra = 0;
     int pairs = 0;
     for (qsizetype w = 0; w + 1 < was.size(); ++w) {
@@ -73,25 +204,37 @@ QList<double> printedShifts(const PrintedLine& printed, const QList<double>& nat
         }
     }
     spaceExtra = pairs > 0 ? spaceExtra / pairs : 0.0;
-
-    // The changed stretch runs from the end of the last kept word before it
-    // to the start of the first kept word after it.
-    const qsizetype keptEndWas = prefix > 0 ? was[prefix - 1].end : 0;
-    const qsizetype keptEndIs = prefix > 0 ? is[prefix - 1].end : 0;
-    const qsizetype resumeWas = suffix > 0 ? was[was.size() - suffix].start : printed.text.size();
-    const qsizetype resumeIs = suffix > 0 ? is[is.size() - suffix].start : edited.size();
     const auto setWidth = [&](const QString& text, const QList<double>& natural, qsizetype from, qsizetype to) {
-        int gaps = 0;
+        double width = at(natural, to) - at(natural, from);
         for (qsizetype i = from; i < to; ++i) {
             if (text[i].isSpace() && (i == from || !text[i - 1].isSpace()))
-                ++gaps;
+                width += spaceExtra;
         }
-        return at(natural, to) - at(natural, from) + spaceExtra * gaps;
+        return width;
     };
     // The kept words after the change move by what the change added to the
-    // width of that stretch.
-    const double delta = setWidth(edited, naturalEdited, keptEndIs, resumeIs)
-                         - setWidth(printed.text, naturalPrinted, keptEndWas, resumeWas);
+    // width of that stretch: with the print's gaps known, so that the first
+    // of them follows the changed words by the print's gap there.
+    double delta = setWidth(edited, naturalEdited, keptEndIs, resumeIs)
+                   - setWidth(printed.text, naturalPrinted, keptEndWas, resumeWas);
+    const bool gapsKnown = std::isfinite(lineGap);
+
+    QList<std::pair<WordFit, double>> fits(is.size(), {WordFit::letters, 1.0});
+    for (qsizetype w = 0; w < is.size(); ++w) {
+        if (const qsizetype p = printedWord(w); p >= 0)
+            fits[w] = fitOf(printed, naturalPrinted, was[p], ownFace);
+    }
+
+    // The changed words are set as narrow or wide as the kept word beside
+    // them was printed, when the print scaled it.
+    double changedScale = 1;
+    if (prefix > 0 && fits[prefix - 1].first == WordFit::scaled)
+        changedScale = fits[prefix - 1].second;
+    else if (suffix > 0 && fits[is.size() - suffix].first == WordFit::scaled)
+        changedScale = fits[is.size() - suffix].second;
+    const auto changedShift = [&](qsizetype i, double carried) {
+        return carried + (at(naturalEdited, i) - at(naturalEdited, keptEndIs)) * (changedScale - 1);
+    };
 
     double carry = 0;
     qsizetype word = 0;
@@ -103,69 +246,71 @@ QList<double> printedShifts(const PrintedLine& printed, const QList<double>& nat
             const bool before = word < prefix;
             const qsizetype wasWord = before ? word : word - (is.size() - was.size());
             const qsizetype j = was[wasWord].start + (i - is[word].start);
-            const double x = j < printed.x.size() ? printed.x[j] : std::nan("");
+            if (gapsKnown && i == resumeIs && suffix > 0) {
+                const double resume = printed.x.value(j, std::nan(""));
+                if (std::isfinite(resume))
+                    delta = at(naturalEdited, i) + changedShift(i, carry) - resume;
+            }
+            const auto [fit, scale] = fits[word];
+            const double x = fit == WordFit::start && i > is[word].start ? std::nan("")
+                             : j < printed.x.size()                       ? printed.x[j]
+                                                                          : std::nan("");
             if (std::isfinite(x))
                 carry = x + (before ? 0.0 : delta) - at(naturalEdited, i);
-        } else if (edited[i].isSpace() && i >= keptEndIs && i < resumeIs && (i == 0 || !edited[i - 1].isSpace())) {
+            scales[i] = scale;
+        } else if (i >= keptEndIs && i < resumeIs) {
             // A word space of the changed stretch, as wide as the print's.
-            carry += spaceExtra;
+            if (edited[i].isSpace() && (i == 0 || !edited[i - 1].isSpace())) {
+                if (gapsKnown && word < is.size())
+                    carry += printedGapBefore(word)
+                             - (at(naturalEdited, is[word].start) - at(naturalEdited, i)) * changedScale;
+                else if (!gapsKnown)
+                    carry += spaceExtra;
+            }
+            shifts[i] = changedShift(i, carry);
+            scales[i] = changedScale;
+            continue;
         }
         shifts[i] = carry;
     }
 
-    // A word the print set in another face than the one drawing the line
-    // (it lends only where it starts) is drawn wider or narrower than it
-    // was printed, and the next word's printed start may then lie under
-    // it; so may the changed words' flow, when the print's spaces are
-    // measured across two faces. No word comes closer to the one before it
-    // than the face's own space between them (half of it over a scan, whose
-    // word places are where the ink starts and whose face only resembles
-    // the print's); what a word is moved on by, the rest of the line
-    // follows. A kept word after a word printed letter by letter in the
-    // line's own face (or a word of one letter) keeps the print's gap,
-    // whatever it is.
-    const auto printedWord = [&](qsizetype w) -> qsizetype {
-        if (w < prefix)
-            return w;
-        if (w >= is.size() - suffix)
-            return w - (is.size() - was.size());
-        return -1;
-    };
-    const auto lastBase = [](const QString& text, const Word& word) {
-        qsizetype last = word.end - 1;
-        while (last > word.start && (text[last].isMark() || text[last].isLowSurrogate()))
-            --last;
-        return last;
-    };
-    const auto placedLetterByLetter = [&](qsizetype w) {
-        const qsizetype p = printedWord(w);
-        if (p < 0)
-            return false;
-        const qsizetype last = lastBase(printed.text, was[p]);
-        return std::isfinite(printed.x.value(last, std::nan("")));
-    };
+    // A word drawn in the line's face where the print set it in another
+    // (it lends only where it starts), or in a face other than the print's,
+    // is drawn wider or narrower than it was printed: the next word's
+    // printed start may then lie under it, or far after it. So may the
+    // changed words' flow, when the print's spaces are measured across two
+    // faces. No gap between two words grows past the print's (its gap
+    // between those words, or its word space beside a changed word), and
+    // none shrinks below the face's own space between them or that gap,
+    // whichever is smaller (half the face's space over a scan, whose word
+    // places are where the ink starts and whose face only resembles the
+    // print's); what a word is moved by, the rest of the line follows.
     const double spaceShare = printed.inkStarts ? 0.5 : 1.0;
     double push = 0;
     for (qsizetype w = 1; w < is.size(); ++w) {
         const Word& before = is[w - 1];
-        const Word& word = is[w];
-        for (qsizetype i = before.end; i < word.start; ++i)
+        const Word& current = is[w];
+        for (qsizetype i = before.end; i < current.start; ++i)
             shifts[i] += push;
-        if (printedWord(w) < 0 || !placedLetterByLetter(w - 1)) {
-            // The word ends where its last character does: a mark printed
-            // apart from its letter moves no part of it.
-            const double end = at(naturalEdited, before.end) + shifts[lastBase(edited, before)];
-            const double space = spaceShare * (at(naturalEdited, word.start) - at(naturalEdited, before.end));
-            const double start = at(naturalEdited, word.start) + shifts[word.start] + push;
-            if (start < end + space)
-                push += end + space - start;
-        }
-        for (qsizetype i = word.start; i < word.end; ++i)
+        // The word ends where its last character does: a mark printed
+        // apart from its letter moves no part of it.
+        const qsizetype last = lastBase(edited, before);
+        const double end = at(naturalEdited, last) + shifts[last]
+                           + scales[last] * (at(naturalEdited, before.end) - at(naturalEdited, last));
+        const double space = spaceShare * (at(naturalEdited, current.start) - at(naturalEdited, before.end));
+        const double start = at(naturalEdited, current.start) + shifts[current.start] + push;
+        const double gap = printedGapBefore(w);
+        const double least = std::isfinite(gap) ? std::min(space, std::max(gap, 0.0)) : space;
+        if (start < end + least)
+            push += end + least - start;
+        else if (std::isfinite(gap) && start > end + std::max(gap, least) + 1e-3)
+            push -= start - end - std::max(gap, least);
+        for (qsizetype i = current.start; i < current.end; ++i)
             shifts[i] += push;
     }
     for (qsizetype i = is.isEmpty() ? edited.size() : is.back().end; i < edited.size(); ++i)
         shifts[i] += push;
-    return shifts;
+    return placement;
 }
 
 }  // namespace zelvane::PDFCodec

@@ -13,6 +13,7 @@
 #include <QPaintEngine>
 #include <QRawFont>
 #include <QTextLayout>
+#include <QTransform>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -550,11 +551,13 @@ double alignedLineStart(double x, double width, TextAlignmentMode alignment, dou
 
 namespace {
 
-// One stretch of the drawn text moved by `shift` from its plain place.
+// One stretch of the drawn text moved by `shift` from its plain place, its
+// glyphs drawn `scale` times as wide about their own origins.
 struct ShiftedPiece {
     int start = 0;
     int length = 0;
     double shift = 0;
+    double scale = 1;
 };
 
 // Whether shaping gives every unit of `text` one glyph of its own, in the
@@ -757,7 +760,7 @@ QList<ShiftedPiece> shiftedPieces(const QTextLayout& layout, const QString& draw
                                   const PrintedLine* printed, const std::optional<UnitGlyphs>& glyphs)
 {
     if (!printed || drawn.isEmpty())
-        return {{0, int(drawn.size()), 0.0}};
+        return {{0, int(drawn.size()), 0.0, 1.0}};
     const QList<double> cursorX = cursorPositions(layout.lineAt(0), drawn, glyphs);
     // Drawn unit for source unit, the drawn places are the source's.
     const QList<double> natural =
@@ -776,7 +779,19 @@ QList<ShiftedPiece> shiftedPieces(const QTextLayout& layout, const QString& draw
             cursorPositions(printedLayout->lineAt(0), printedDrawn, glyphPerUnit(*printedLayout, printedDrawn)),
             printedDrawn, printedSourceOf, printed->text.size());
     }
-    const QList<double> shifts = printedShifts(printedOrigins(*printed, font), *naturalPrinted, source, natural);
+    // Which printed characters the line's own face draws.
+    QList<bool> ownFace;
+    if (const QRawFont face = fonts::rawFontOf(font); face.isValid()) {
+        const QList<quint32> glyphs = face.glyphIndexesForString(printed->text);
+        if (glyphs.size() == printed->text.size()) {
+            ownFace.reserve(glyphs.size());
+            for (const quint32 glyph : glyphs)
+                ownFace.append(glyph != 0);
+        }
+    }
+    const PrintedPlacement placement =
+        printedPlacement(printedOrigins(*printed, font), *naturalPrinted, source, natural, ownFace);
+    const QList<double>& shifts = placement.shifts;
 
     // At most one piece per unit, written in place. Below U+0300 the only
     // unit that starts no character is a line feed after a carriage return,
@@ -789,12 +804,14 @@ QList<ShiftedPiece> shiftedPieces(const QTextLayout& layout, const QString& draw
         std::all_of(drawn.begin(), drawn.end(), [](QChar c) { return c.unicode() < 0x300; });
     for (qsizetype k = 0; k < drawn.size(); ++k) {
         const double shift = shifts.value(sourceUnit(sourceOf, k));
-        if (count > 0 && (std::abs(piece[count - 1].shift - shift) < 1e-3 || units[k].isSpace()
-                          || (!everyUnitStarts && !layout.isValidCursorPosition(int(k))))) {
+        const double scale = placement.scales.value(sourceUnit(sourceOf, k), 1.0);
+        if (count > 0
+            && ((std::abs(piece[count - 1].shift - shift) < 1e-3 && piece[count - 1].scale == scale)
+                || units[k].isSpace() || (!everyUnitStarts && !layout.isValidCursorPosition(int(k))))) {
             ++piece[count - 1].length;
             continue;
         }
-        piece[count++] = {int(k), 1, shift};
+        piece[count++] = {int(k), 1, shift, scale};
     }
     pieces.resize(count);
     return pieces;
@@ -837,6 +854,19 @@ void drawTextLine(QPainter& painter, const QString& text, const QPointF& at, con
     const QList<ShiftedPiece> pieces =
         shiftedPieces(*layout, adapted.adapted, sourceOf, text, font, kern, subsetLigatures, printed, lineGlyphs);
     const QPointF origin(x, y - line.ascent());
+    const bool scaled =
+        std::any_of(pieces.begin(), pieces.end(), [](const ShiftedPiece& piece) { return piece.scale != 1; });
+    // A glyph drawn narrower or wider than its face sets it, about its origin.
+    const auto drawScaled = [&](const QGlyphRun& run, quint32 glyph, const QPointF& at, double scale) {
+        QGlyphRun one = run;
+        one.setGlyphIndexes({glyph});
+        one.setPositions({QPointF(0, 0)});
+        painter.save();
+        painter.translate(at);
+        painter.scale(scale, 1);
+        painter.drawGlyphRun(QPointF(0, 0), one);
+        painter.restore();
+    };
     // An accent moves with the letter under it.
     const auto accentShift = [&](const SyntheticAccentPlacement& accent) {
         const int under = line.xToCursor(accent.centerX, QTextLine::CursorOnCharacter);
@@ -849,9 +879,10 @@ void drawTextLine(QPainter& painter, const QString& text, const QPointF& at, con
 
     if (PDFTextOverlay* overlay = toPDF ? PDFTextOverlay::active() : nullptr) {
         // Written as PDF text by the overlay when its glyphs are known one
-        // per unit (what each glyph stands for) and no accent is drawn.
+        // per unit (what each glyph stands for), no accent is drawn and no
+        // glyph is drawn at another width than its face's.
         const std::optional<UnitGlyphs> glyphs =
-            !adapted.accents.isEmpty() ? std::nullopt
+            !adapted.accents.isEmpty() || scaled ? std::nullopt
             : lineGlyphs               ? lineGlyphs
                                        : glyphPerUnit(*layout, adapted.adapted, ownGlyphs, &ownFace);
         if (glyphs) {
@@ -910,7 +941,7 @@ void drawTextLine(QPainter& painter, const QString& text, const QPointF& at, con
     }
 
     painter.save();
-    if (toPDF && pieces.size() == 1 && pieces.front().shift == 0) {
+    if (toPDF && pieces.size() == 1 && pieces.front().shift == 0 && pieces.front().scale == 1) {
         // Text stays text in PDF output, so it can be searched and copied.
         painter.setPen(color);
         layout->draw(&painter, origin);
@@ -918,22 +949,55 @@ void drawTextLine(QPainter& painter, const QString& text, const QPointF& at, con
         // Each glyph moved by the shift of its piece, one run per font.
         painter.setPen(color);
         QList<QList<QPointF>> positions;
-        for (const QGlyphRun& run : lineGlyphs->runs)
+        QList<QList<double>> scales;
+        for (const QGlyphRun& run : lineGlyphs->runs) {
             positions.append(run.positions());
+            scales.append(QList<double>(run.positions().size(), 1.0));
+        }
         for (const ShiftedPiece& piece : pieces) {
-            for (qsizetype k = piece.start; k < piece.start + piece.length; ++k)
+            for (qsizetype k = piece.start; k < piece.start + piece.length; ++k) {
                 positions[lineGlyphs->runOf[k]][lineGlyphs->glyphOf[k]].rx() += piece.shift;
+                scales[lineGlyphs->runOf[k]][lineGlyphs->glyphOf[k]] = piece.scale;
+            }
         }
         for (qsizetype r = 0; r < lineGlyphs->runs.size(); ++r) {
             QGlyphRun run = lineGlyphs->runs[r];
-            run.setPositions(positions[r]);
-            painter.drawGlyphRun(origin, run);
+            if (!scaled) {
+                run.setPositions(positions[r]);
+                painter.drawGlyphRun(origin, run);
+                continue;
+            }
+            // The glyphs at their face's width together, the others one by one.
+            const QList<quint32> glyphs = run.glyphIndexes();
+            QList<quint32> plainGlyphs;
+            QList<QPointF> plainPlaces;
+            for (qsizetype g = 0; g < glyphs.size() && g < positions[r].size(); ++g) {
+                if (scales[r][g] == 1) {
+                    plainGlyphs.append(glyphs[g]);
+                    plainPlaces.append(positions[r][g]);
+                } else {
+                    drawScaled(run, glyphs[g], origin + positions[r][g], scales[r][g]);
+                }
+            }
+            if (!plainGlyphs.isEmpty()) {
+                run.setGlyphIndexes(plainGlyphs);
+                run.setPositions(plainPlaces);
+                painter.drawGlyphRun(origin, run);
+            }
         }
     } else if (toPDF) {
         painter.setPen(color);
         for (const ShiftedPiece& piece : pieces) {
-            for (const QGlyphRun& run : layout->glyphRuns(piece.start, piece.length))
-                painter.drawGlyphRun(origin + QPointF(piece.shift, 0), run);
+            for (const QGlyphRun& run : layout->glyphRuns(piece.start, piece.length)) {
+                if (piece.scale == 1) {
+                    painter.drawGlyphRun(origin + QPointF(piece.shift, 0), run);
+                    continue;
+                }
+                const QList<quint32> glyphs = run.glyphIndexes();
+                const QList<QPointF> places = run.positions();
+                for (qsizetype g = 0; g < glyphs.size() && g < places.size(); ++g)
+                    drawScaled(run, glyphs[g], origin + QPointF(piece.shift, 0) + places[g], piece.scale);
+            }
         }
     } else {
         // On pixels the glyphs are filled as outlines: coverage then follows
@@ -949,8 +1013,11 @@ void drawTextLine(QPainter& painter, const QString& text, const QPointF& at, con
                 const QList<quint32> glyphs = run.glyphIndexes();
                 const QList<QPointF> positions = run.positions();
                 QPainterPath path;
-                for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
-                    path.addPath(raw.pathForGlyph(glyphs[i]).translated(start + positions[i]));
+                const QTransform scale = QTransform::fromScale(piece.scale, 1);
+                for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+                    const QPainterPath glyph = raw.pathForGlyph(glyphs[i]);
+                    path.addPath((piece.scale == 1 ? glyph : scale.map(glyph)).translated(start + positions[i]));
+                }
                 painter.drawPath(path);
             }
         }

@@ -310,8 +310,19 @@ Bytes stripSubsetPrefixFromTTF(ByteSpan data)
 
 CodeMap parseToUnicode(std::string_view text)
 {
-    enum class Mode { none, chars, ranges };
+    return parseToUnicode(text, false);
+}
+
+CodeMap parseToUnicode(std::string_view text, bool lowestCodes)
+{
     CodeMap map;
+    const auto enter = [&](std::uint16_t unicode, std::uint16_t code) {
+        const auto known = map.find(unicode);
+        if (lowestCodes && known != map.end() && known->second <= code)
+            return;
+        map[unicode] = code;
+    };
+    enum class Mode { none, chars, ranges };
     Mode mode = Mode::none;
     for (std::string_view raw : splitLines(text)) {
         const std::string_view line = trimBlanks(raw);
@@ -332,7 +343,7 @@ CodeMap parseToUnicode(std::string_view text)
         const std::vector<std::uint16_t> values = hexTokens(line);
         if (mode == Mode::chars) {
             if (values.size() >= 2)
-                map[values[1]] = values[0];
+                enter(values[1], values[0]);
             continue;
         }
         if (values.size() < 3)
@@ -343,7 +354,7 @@ CodeMap parseToUnicode(std::string_view text)
         if (lo > hi || hi - lo > 512)
             continue;
         for (std::uint32_t k = 0; k <= hi - lo; ++k)
-            map[std::uint16_t((dst + k) & 0xFFFF)] = std::uint16_t(lo + k);
+            enter(std::uint16_t((dst + k) & 0xFFFF), std::uint16_t(lo + k));
     }
     return map;
 }
@@ -413,6 +424,13 @@ Bytes patchTrueTypeCmapIfNeeded(ByteSpan data, const CodeMap& toUnicode, bool is
     return withTableAppended(data, *cmap, table).value_or(unchanged);
 }
 
+namespace {
+
+bool isBlank(char32_t c);
+std::optional<std::vector<bool>> glyphsOfNoLength(ByteSpan font, std::uint16_t glyphs);
+
+}  // namespace
+
 Bytes addCharacterMapToCIDProgram(ByteSpan data, const CodeMap& toUnicode)
 {
     const Bytes unchanged(data.begin(), data.end());
@@ -421,9 +439,11 @@ Bytes addCharacterMapToCIDProgram(ByteSpan data, const CodeMap& toUnicode)
     const auto numGlyphs = glyphCount(data);
     if (!numGlyphs || *numGlyphs == 0)
         return unchanged;
+    // Characters of glyphs the subset emptied are left to other fonts.
+    const auto empty = glyphsOfNoLength(data, *numGlyphs);
     GlyphMap glyphs;
     for (const auto& [unicode, code] : toUnicode) {
-        if (code != 0 && code < *numGlyphs)
+        if (code != 0 && code < *numGlyphs && (!empty || !(*empty)[code] || isBlank(unicode)))
             glyphs[unicode] = code;
     }
     if (glyphs.empty())

@@ -29,6 +29,9 @@ Bytes stripSubsetPrefixFromTTF(ByteSpan font);
 // The bfchar and bfrange sections of a ToUnicode CMap (UTF-8 text) as a map
 // from Unicode value to character code. Later lines win.
 CodeMap parseToUnicode(std::string_view cmapText);
+// The same where a character shown by several codes keeps the lowest
+// (with `lowestCodes`) rather than the last.
+CodeMap parseToUnicode(std::string_view cmapText, bool lowestCodes);
 
 // When the ToUnicode map names characters the font lacks and the font can
 // show them by the symbol-font convention (one-byte codes under U+F000 +

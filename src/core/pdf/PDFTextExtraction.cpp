@@ -1517,16 +1517,36 @@ int mostUsedFont(const PrintedLineIndex& index, const QString& text, qsizetype a
     return best;
 }
 
+// Whether `c` is a letter or digit of the alphabets a line's own face
+// may draw in another weight or slant than a word printed in another font.
+bool isAlphabetic(QChar c)
+{
+    if (!c.isLetterOrNumber()) {
+        return false;
+    }
+    switch (c.script()) {
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+    case QChar::Script_Common:
+    case QChar::Script_Inherited:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The fonts, without subset prefix and in the order first met, that the
 // marks of `text` printed at `at` (characters that are neither letters,
-// digits nor blanks, such as a bullet) are printed in besides `lineFont`.
+// digits nor blanks, such as a bullet) and its letters of other scripts
+// (ideographs beside a Latin spelling) are printed in besides `lineFont`.
 QStringList symbolFontsOf(const PDFPageText& page, const PrintedLineIndex& index, const QString& text, qsizetype at,
                           int lineFont)
 {
     QStringList fonts;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c.isSpace() || c.isLetterOrNumber() || c.isSurrogate() || index.fontAt(at + i) == lineFont) {
+        if (c.isSpace() || isAlphabetic(c) || c.isSurrogate() || index.fontAt(at + i) == lineFont) {
             continue;
         }
         const auto after = std::upper_bound(page.runs.begin(), page.runs.end(), at + i,
@@ -1750,11 +1770,19 @@ std::optional<PrintedLine> printedLineOf(const PDFPageText& page, const PrintedL
         const bool wordsOnly = printedInvisibly(page, at, text.size());
         PrintedLine line{text, QList<double>(text.size()), wordsOnly};
         double* const x = line.x.data();
+        // Where each glyph's box ends, whatever its font; a scan's boxes
+        // are stretched over its words and tell nothing of the sort.
+        if (!wordsOnly) {
+            line.right = QList<double>(text.size(), std::nan(""));
+        }
         for (qsizetype i = 0; i < text.size(); ++i) {
             const bool blank = page.characterRects[at + i].isNull();
             const bool ownPlace =
                 i == 0 || text[i - 1].isSpace() || (!wordsOnly && index.fontAt(at + i) == lineFont);
             x[i] = blank || text[i].isSpace() || !ownPlace ? std::nan("") : placed(at + i).left() - own.x();
+            if (!wordsOnly && !blank && !text[i].isSpace()) {
+                line.right[i] = placed(at + i).right() - own.x();
+            }
         }
         line.symbolFonts = symbolFontsOf(page, index, text, at, lineFont);
         return line;

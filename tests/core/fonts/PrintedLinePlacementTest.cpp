@@ -80,7 +80,7 @@ TEST(PrintedLinePlacementTest, ALineWithNoWordLeftIsSetPlainly)
         EXPECT_EQ(shift, 0);
 }
 
-TEST(PrintedLinePlacementTest, WordsPrintedInANarrowerFaceStayASpaceApart)
+TEST(PrintedLinePlacementTest, WordsPrintedInANarrowerFaceKeepThePrintsWordSpace)
 {
     // The line's own face, 6 wide a unit, printed "configuration(x)"; the
     // words after it were printed in a narrower face (4 a letter, 3 a
@@ -105,12 +105,13 @@ TEST(PrintedLinePlacementTest, WordsPrintedInANarrowerFaceStayASpaceApart)
         EXPECT_DOUBLE_EQ(drawn(0), 0);
         EXPECT_DOUBLE_EQ(drawn(own - 1), 90);
         EXPECT_DOUBLE_EQ(drawn(own + 1), 99);
-        // Every later word starts at least a space of the face (6) after the
-        // end of the one before it (its last unit's place and advance).
+        // Every later word starts the print's word space (3, narrower than
+        // the face's own of 6) after the end of the one before it (its last
+        // unit's place and advance): neither closer nor further.
         for (qsizetype i = own + 2; i < edited.size(); ++i) {
             if (edited[i].isSpace() || !edited[i - 1].isSpace())
                 continue;
-            EXPECT_GE(drawn(i), drawn(i - 2) + 6 + 6 - 1e-9) << qPrintable(edited) << " " << i;
+            EXPECT_NEAR(drawn(i), drawn(i - 2) + 6 + 3, 1e-9) << qPrintable(edited) << " " << i;
         }
     }
 }

@@ -3,10 +3,17 @@
 #include "fonts/CharacterMap.h"
 #include "fonts/SfntReader.h"
 #include "fonts/TrueTypeRepair.h"
+#include "fonts/CIDCompactFont.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QPainterPath>
+#include <QRawFont>
+
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
 
 #include <chrono>
 #include <random>
@@ -474,4 +481,59 @@ TEST(SfntReader, ReadsNames)
         {{"name", zelvane::testing::makeNameTable("Test Family", "Bold", "TestFamily-Bold")}});
     EXPECT_EQ(postScriptName(spanOf(font)), "TestFamily-Bold");
     EXPECT_EQ(familyName(spanOf(font)), "Test Family");
+}
+
+namespace {
+
+class CIDCompactFontTest : public zelvane::testing::FontTestBase {};
+
+// The bare CFF program of cairo's CID font "VQQLCU+Times-Roman" in the
+// memo of tests/data/pdf (its CIDs 1 and 2 are the ligatures fi and fl).
+QByteArray cairoCIDProgram()
+{
+    QPDF read;
+    read.setSuppressWarnings(true);
+    const QByteArray pdf = zelvane::testing::readBinaryFile(QStringLiteral(ZELVANE_TEST_PDF_DIR "/cairo-memo.pdf"));
+    read.processMemoryFile("memo", pdf.constData(), size_t(pdf.size()));
+    for (QPDFObjectHandle object : read.getAllObjects()) {
+        if (!object.isDictionary() || !object.getKey("/BaseFont").isName()
+            || object.getKey("/BaseFont").getName() != "/VQQLCU+Times-Roman" || !object.getKey("/FontDescriptor").isDictionary())
+            continue;
+        QPDFObjectHandle file = object.getKey("/FontDescriptor").getKey("/FontFile3");
+        if (!file.isStream())
+            continue;
+        const std::shared_ptr<Buffer> data = file.getStreamData();
+        return QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize()));
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST_F(CIDCompactFontTest, ACIDProgramWithoutACharacterMapReachesItsGlyphsOnceWrapped)
+{
+    // Bare, the program maps no character to any glyph; wrapped with the
+    // map its ToUnicode gives, each ligature reaches the glyph of its CID,
+    // drawn with ink at the program's own advance (556 units).
+    const QByteArray program = cairoCIDProgram();
+    ASSERT_TRUE(zelvane::fonts::isBareCompactFont(program));
+    const QString ligatures = QStringLiteral("\uFB01\uFB02");
+    QRawFont bare;
+    bare.loadFromData(program, 1000, QFont::PreferNoHinting);
+    for (const quint32 glyph : bare.glyphIndexesForString(ligatures))
+        EXPECT_EQ(glyph, 0u);
+    const QByteArray wrapped = zelvane::fonts::openTypeOfCIDProgram(program, {{0xFB01, 1}, {0xFB02, 2}});
+    ASSERT_FALSE(wrapped.isEmpty());
+    QRawFont face;
+    face.loadFromData(wrapped, 1000, QFont::PreferNoHinting);
+    ASSERT_TRUE(face.isValid());
+    const QList<quint32> glyphs = face.glyphIndexesForString(ligatures);
+    ASSERT_EQ(glyphs.size(), 2);
+    const QList<QPointF> advances = face.advancesForGlyphIndexes(glyphs);
+    for (qsizetype k = 0; k < 2; ++k) {
+        EXPECT_NE(glyphs[k], 0u) << k;
+        EXPECT_FALSE(face.pathForGlyph(glyphs[k]).isEmpty()) << k;
+        EXPECT_NEAR(advances.value(k).x(), 556, 1) << k;
+    }
+    EXPECT_NE(glyphs[0], glyphs[1]);
 }

@@ -340,6 +340,47 @@ TEST_F(PDFProducerFilesTest, WordsPrintedInAnotherFontOnlyLendTheirStart)
     EXPECT_FALSE(std::isfinite(printed->x[lazy - 1]));  // the space
 }
 
+TEST_F(PDFProducerFilesTest, AnEditedJustifiedLineKeepsThePrintsGapsAfterItsBoldAndItalicWords)
+{
+    // "bold words" and "italic words" in a justified roman line of the groff
+    // memo, drawn in the line's roman face once a later word changes: the
+    // gaps after them stay the print's, neither doubled nor closed.
+    VectorDocument document = imported("groff-memo.pdf");
+    VectorElement* line = nullptr;
+    for (VectorElement& element : document.pages.front().elements) {
+        if (element.text() && element.text()->text.contains(QStringLiteral("bold words and italic words")))
+            line = &element;
+    }
+    ASSERT_TRUE(line);
+    const QStringList words{QStringLiteral("dog;"), QStringLiteral("bold"), QStringLiteral("words"),
+                            QStringLiteral("and"), QStringLiteral("italic"), QStringLiteral("words"),
+                            QStringLiteral("follow.")};
+    const auto gaps = [&](const PDFPageText& text) {
+        QList<double> found;
+        qsizetype from = text.text.indexOf(QStringLiteral("dog; bold"));
+        double previousEnd = 0;
+        for (const QString& word : words) {
+            const qsizetype at = from < 0 ? -1 : text.text.indexOf(word, from);
+            if (at < 0)
+                return QList<double>();
+            if (word != words.front())
+                found.append(text.characterRects[at].left() - previousEnd);
+            previousEnd = text.characterRects[at + word.size() - 1].right();
+            from = at + word.size();
+        }
+        return found;
+    };
+    const QList<double> printed = gaps(PDFDocument::open(fixture("groff-memo.pdf"))->pageText(0));
+    ASSERT_EQ(printed.size(), 6);
+    line->text()->text.replace(QStringLiteral("Figures"), QStringLiteral("Numbers"));
+    const QList<double> drawn = gaps(PDFDocument::open(PDFCodec::exportPDF(document))->pageText(0));
+    ASSERT_EQ(drawn.size(), 6);
+    for (qsizetype k = 0; k < printed.size(); ++k) {
+        EXPECT_LT(drawn[k], printed[k] + 0.6) << qPrintable(words[k + 1]);
+        EXPECT_GT(drawn[k], printed[k] - 0.8) << qPrintable(words[k + 1]);
+    }
+}
+
 TEST_F(PDFProducerFilesTest, AccentsOverASubsetWithoutCapitalHAreSizedByItsCapitals)
 {
     // Ghostscript's Times subset of the landscape page has no "H" (Qt then

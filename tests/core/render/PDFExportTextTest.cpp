@@ -8,6 +8,7 @@
 #include "core/support/PagePictures.h"
 #include "core/support/TestPDF.h"
 #include "export/PDFExport.h"
+#include "fonts/CharacterCollections.h"
 #include "fonts/PDFEmbeddedFontRegistry.h"
 #include "fonts/TextFonts.h"
 #include "operations/VectorOperations.h"
@@ -686,6 +687,73 @@ TEST_F(PDFExportTextTest, IdeographsOfAProgramNoInstalledFaceHasKeepDrawingAfter
     EXPECT_GT(darkPixels(pictureOf(exported, size), first, kScale), 150);
 }
 
+TEST_F(PDFExportTextTest, IdeographsKnownByTheirCharacterCollectionKeepDrawingFromTheFilesProgram)
+{
+    // The same name with neither a character map in the program nor a
+    // ToUnicode map in the font: a reader knows the ideographs by the CIDs
+    // of the Adobe-Korea1 collection (6820, 6992 and 7893), which the
+    // CID-to-glyph map sends to the program's W, M and H. Whatever face is
+    // installed for them, the ideographs are drawn by the file's program.
+    const std::vector<char32_t>& korea = fonts::characterCollectionUnicode(QStringLiteral("Adobe-Korea1"));
+    if (korea.size() <= 7893 || korea[6820] != 0x8D99 || korea[6992] != 0x73CD || korea[7893] != 0x7165)
+        GTEST_SKIP() << "poppler-data's Adobe-Korea1 collection is not installed";
+    test::TestFontOptions options;
+    options.family = QStringLiteral("Zelvane Batang");
+    options.postScriptName = QStringLiteral("ZelvaneBatang");
+    options.withoutCharacterMap = true;
+    const QByteArray program = test::makeTestFont(test::liberationSansRegular(), options);
+    const QList<quint32> glyphs = QRawFont(test::liberationSansRegular(), 12).glyphIndexesForString(QStringLiteral("WMH"));
+    ASSERT_EQ(glyphs.size(), 3);
+    const quint16 cids[] = {6820, 6992, 7893};
+    QByteArray cidToGID(2 * 7894, '\0');
+    for (int k = 0; k < 3; ++k) {
+        cidToGID[2 * cids[k]] = char(glyphs[k] >> 8);
+        cidToGID[2 * cids[k] + 1] = char(glyphs[k] & 0xFF);
+    }
+    const auto hex = [](quint32 value) { return QByteArray::number(value, 16).rightJustified(4, '0').toUpper(); };
+    const auto shown = [&](int k) { return "<" + hex(cids[k]) + "> Tj "; };
+    const QByteArray content = "BT /F2 16 Tf 30 60 Td " + shown(0) + "/F1 16 Tf (CHO, ) Tj /F2 16 Tf " + shown(1)
+                               + "/F1 16 Tf (JIN ) Tj /F2 16 Tf " + shown(2) + "/F1 16 Tf (HWAN) Tj ET";
+    const auto stream = [](const QByteArray& data, const QByteArray& keys = {}) {
+        return "<< /Length " + QByteArray::number(data.size()) + keys + " >>\nstream\n" + data + "\nendstream";
+    };
+    const QByteArray source = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> "
+        "/Contents 4 0 R >>",
+        stream(content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+ZelvaneBatang /Encoding /Identity-H /DescendantFonts [7 0 R] >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+ZelvaneBatang /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Korea1) /Supplement 1 >> /DW 1000 /CIDToGIDMap 10 0 R /FontDescriptor 8 0 R >>",
+        "<< /Type /FontDescriptor /FontName /ABCDEF+ZelvaneBatang /Flags 4 /FontBBox [-200 -300 1200 1000] "
+        "/ItalicAngle 0 /Ascent 900 /Descent -210 /CapHeight 700 /StemV 80 /FontFile2 9 0 R >>",
+        stream(program, " /Length1 " + QByteArray::number(program.size())),
+        stream(cidToGID),
+    });
+    VectorDocument document = PDFCodec::importPDF(source, QStringLiteral("collection"), std::nullopt);
+    ASSERT_EQ(document.pages.size(), 1);
+    const QString name = QStringLiteral("\u8D99CHO, \u73CDJIN \u7165HWAN");
+    VectorElement* line = lineReading(document, name);
+    ASSERT_TRUE(line) << linesOf(document);
+    line->text()->text = name + QLatin1Char('!');
+    PDFCodec::updateTextFrameForEditedContent(*line);
+
+    // Each ideograph is drawn by the file's program, with the glyph its CID names.
+    const QFont font = fontOverItsPrint(document.pages.front(), *line);
+    const QString ideographs = QStringLiteral("\u8D99\u73CD\u7165");
+    for (int k = 0; k < 3; ++k) {
+        const auto [face, glyph] = drawnAlone(QString(ideographs[k]), font);
+        EXPECT_TRUE(face.familyName().contains(QStringLiteral("Batang"))) << k << " " << face.familyName().toStdString();
+        EXPECT_EQ(glyph, glyphs[k]) << k;
+    }
+    // The export reads the whole name.
+    const QString text = test::pdfToText(PDFCodec::exportPDF(document));
+    EXPECT_TRUE(QString(text).remove(QLatin1Char(' ')).contains(QStringLiteral("\u8D99CHO,\u73CDJIN\u7165HWAN!")))
+        << text.toStdString();
+}
+
 TEST_F(PDFExportTextTest, ACharacterTypedInASubsetThatEmptiedItsGlyphIsDrawnWithInk)
 {
     // A subset that keeps its whole character map but empties the outlines
@@ -739,7 +807,7 @@ TEST_F(PDFExportTextTest, ACharacterTypedInASubsetThatEmptiedItsGlyphIsDrawnWith
     EXPECT_GT(darkPixels(pictureOf(PDFCodec::exportPDF(document), size), typed, kScale), 400);
 }
 
-TEST_F(PDFExportTextTest, ALineOfTwoFacesEditedKeepsItsWordsASpaceApart)
+TEST_F(PDFExportTextTest, ALineOfTwoFacesEditedKeepsThePrintsWordSpace)
 {
     // Typewriter words, then roman ones on the same baseline: the line is
     // drawn in the typewriter face most of its characters are printed in,
@@ -764,8 +832,9 @@ TEST_F(PDFExportTextTest, ALineOfTwoFacesEditedKeepsItsWordsASpaceApart)
     const PDFPageText text = reopened->pageText(0);
     // The file's text reads with its spaces.
     EXPECT_TRUE(text.text.contains(QStringLiteral("is read again here."))) << text.text.toStdString();
-    // Each of the words after the typewriter one starts at least a space of
-    // the typewriter face (6 points, less rounding) after the one before it ends.
+    // Each of the words after the typewriter one starts the print's word
+    // space (2.5 points of Times, narrower than the typewriter face's 6)
+    // after the one before it ends: the words run neither together nor apart.
     const QList<QString> words{QStringLiteral("is"), QStringLiteral("read"), QStringLiteral("again"),
                                QStringLiteral("here.")};
     const qsizetype start = text.text.indexOf(QStringLiteral("configuration_file_name(x)"));
@@ -777,12 +846,228 @@ TEST_F(PDFExportTextTest, ALineOfTwoFacesEditedKeepsItsWordsASpaceApart)
         ASSERT_GE(at, 0) << word.toStdString();
         const QRectF first = text.characterRects.value(at);
         if (word != words.front()) {
-            EXPECT_GE(first.left() - previousEnd, 5.5) << word.toStdString();
+            EXPECT_NEAR(first.left() - previousEnd, 2.5, 0.3) << word.toStdString();
         } else {
             // The print's own gap after the typewriter word.
             EXPECT_GE(first.left() - previousEnd, 2.0) << word.toStdString();
         }
         previousEnd = text.characterRects.value(at + word.size() - 1).right();
         from = at + word.size();
+    }
+}
+
+namespace {
+
+// The exported page's gaps between `words`, met one after another from the
+// first: from the end of a word's last character box to the start of the
+// next word's first. Empty when a word is not found.
+QList<double> gapsBetween(const PDFPageText& text, const QStringList& words)
+{
+    QList<double> gaps;
+    qsizetype from = 0;
+    double previousEnd = 0;
+    for (const QString& word : words) {
+        const qsizetype at = text.text.indexOf(word, from);
+        if (at < 0 || at + word.size() > text.characterRects.size())
+            return {};
+        if (word != words.front())
+            gaps.append(text.characterRects[at].left() - previousEnd);
+        previousEnd = text.characterRects[at + word.size() - 1].right();
+        from = at + word.size();
+    }
+    return gaps;
+}
+
+// One page of `content` with /F1 the font `font` (its dictionary's body)
+// and /F2 the program `program` as an embedded TrueType font `baseFont`
+// (WinAnsi codes, widths 1000 units of its glyphs, descriptor `flags`),
+// when given.
+QByteArray lineOfFonts(const QByteArray& content, const QByteArray& font, const QByteArray& program = {},
+                       const QByteArray& baseFont = {}, int flags = 32)
+{
+    const auto stream = [](const QByteArray& data, const QByteArray& keys = {}) {
+        return "<< /Length " + QByteArray::number(data.size()) + keys + " >>\nstream\n" + data + "\nendstream";
+    };
+    QByteArray widths;
+    if (!program.isEmpty()) {
+        QRawFont face;
+        face.loadFromData(program, 1000, QFont::PreferNoHinting);
+        for (char16_t c = 32; c < 127; ++c) {
+            const QList<quint32> glyph = face.glyphIndexesForString(QString(QChar(c)));
+            const QList<QPointF> advance = face.advancesForGlyphIndexes(glyph);
+            widths += " " + QByteArray::number(advance.isEmpty() ? 0 : qRound(advance.front().x()));
+        }
+    }
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 80] /Resources << /Font << /F1 5 0 R"
+            + QByteArray(program.isEmpty() ? "" : " /F2 6 0 R") + " >> >> /Contents 4 0 R >>",
+        stream(content),
+        font,
+    };
+    if (!program.isEmpty()) {
+        objects.append("<< /Type /Font /Subtype /TrueType /BaseFont /" + baseFont + " /FirstChar 32 /LastChar 126 "
+                       "/Widths [" + widths + "] /Encoding /WinAnsiEncoding /FontDescriptor 7 0 R >>");
+        objects.append("<< /Type /FontDescriptor /FontName /" + baseFont + " /Flags " + QByteArray::number(flags)
+                       + " /FontBBox [-200 -300 1200 1000] "
+                       "/ItalicAngle 0 /Ascent 900 /Descent -210 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>");
+        objects.append(stream(program, " /Length1 " + QByteArray::number(program.size())));
+    }
+    return test::makeRawTestPDF(objects);
+}
+
+VectorElement* onlyLine(VectorDocument& document)
+{
+    for (VectorElement& element : document.pages.front().elements) {
+        if (element.text() && element.text()->isPDFExtracted)
+            return &element;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(PDFExportTextTest, KeptWordsOfALineDrawnInAWiderFaceThanItsPrintStayApart)
+{
+    // Words set apart by the kerning of TJ, without space glyphs, in a
+    // narrow font no installed face matches: the face drawing the edited
+    // line is wider than the print, and every gap, the first one
+    // included, keeps a word space.
+    const QByteArray content = "BT /F1 10 Tf 20 40 Td [(Words)-300(run)-300(never)-300(together)-300(here)] TJ ET";
+    VectorDocument document = PDFCodec::importPDF(
+        lineOfFonts(content, "<< /Type /Font /Subtype /Type1 /BaseFont /ZelvaneNarrow-Bold /FirstChar 32 /LastChar 126 "
+                             "/Widths [" + QByteArray(" 350").repeated(95) + "] /Encoding /WinAnsiEncoding >>"),
+        QStringLiteral("narrow"), std::nullopt);
+    VectorElement* line = onlyLine(document);
+    ASSERT_TRUE(line);
+    ASSERT_EQ(line->text()->text, QStringLiteral("Words run never together here"));
+    line->text()->text = QStringLiteral("Words run never together there");
+    const PDFPageText text = PDFDocument::open(PDFCodec::exportPDF(document))->pageText(0);
+    const QList<double> gaps = gapsBetween(
+        text, {QStringLiteral("Words"), QStringLiteral("run"), QStringLiteral("never"), QStringLiteral("together"),
+               QStringLiteral("there")});
+    ASSERT_EQ(gaps.size(), 4) << text.text.toStdString();
+    for (const double gap : gaps) {
+        // The print's gap is 3 points; the face's own space about as wide.
+        EXPECT_GT(gap, 2.4);
+        EXPECT_LT(gap, 3.3);
+    }
+}
+
+TEST_F(PDFExportTextTest, AWordReplacedInASubsetWithoutASpaceKeepsThePrintsWordSpaces)
+{
+    // A subset without a space glyph, its words set apart by the kerning of
+    // TJ (2.5 points, narrower than the space of the face filling in for
+    // it): a word replaced by one of the same letters' width leaves every
+    // gap as printed, and the line ends where it did.
+    test::TestFontOptions options;
+    options.family = QStringLiteral("Zelvane Spaceless");
+    options.postScriptName = QStringLiteral("ZelvaneSpaceless");
+    options.characters = QStringLiteral("ADFIPVadefgimnoprtv");
+    const QByteArray program = test::makeTestFont(test::liberationSansRegular(), options);
+    const QByteArray content =
+        "BT /F2 10 Tf 20 40 Td [(A)-250(DVI)-250(driver)-250(program)-250(generating)-250(PDF)] TJ ET";
+    VectorDocument document = PDFCodec::importPDF(
+        lineOfFonts(content, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                    program, "ABCDEF+ZelvaneSpaceless"),
+        QStringLiteral("spaceless"), std::nullopt);
+    VectorElement* line = onlyLine(document);
+    ASSERT_TRUE(line);
+    ASSERT_EQ(line->text()->text, QStringLiteral("A DVI driver program generating PDF"));
+    const QStringList printedWords{QStringLiteral("A"), QStringLiteral("DVI"), QStringLiteral("driver"),
+                                   QStringLiteral("program"), QStringLiteral("generating"), QStringLiteral("PDF")};
+    const QList<double> printed = gapsBetween(PDFDocument::open(document.pages.front().pdfPageData.value())->pageText(0),
+                                              printedWords);
+    ASSERT_EQ(printed.size(), 5);
+    line->text()->text = QStringLiteral("A DVI driver program germinating PDF");
+    const PDFPageText text = PDFDocument::open(PDFCodec::exportPDF(document))->pageText(0);
+    QStringList editedWords = printedWords;
+    editedWords[4] = QStringLiteral("germinating");
+    const QList<double> gaps = gapsBetween(text, editedWords);
+    ASSERT_EQ(gaps.size(), 5) << text.text.toStdString();
+    for (qsizetype k = 0; k < 4; ++k)
+        EXPECT_NEAR(gaps[k], printed[k], 0.2) << k;
+    // The new word is one letter longer: only the gap after it takes that in.
+    EXPECT_GT(gaps[4], 0);
+}
+
+TEST_F(PDFExportTextTest, AnEditedLineKeepsTheHorizontalScalingOfItsPrint)
+{
+    // A line at 70 % of its program's width (Tz 70): the kept words are
+    // drawn as narrow as printed, not at full width over their letters' places.
+    test::TestFontOptions options;
+    options.family = QStringLiteral("Zelvane Scaled");
+    options.postScriptName = QStringLiteral("ZelvaneScaled");
+    const QByteArray program = test::makeTestFont(test::liberationSansRegular(), options);
+    const QByteArray content = "BT /F2 12 Tf 70 Tz 20 40 Td (Scaled words stay narrow) Tj ET";
+    VectorDocument document = PDFCodec::importPDF(
+        lineOfFonts(content, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                    program, "ABCDEF+ZelvaneScaled"),
+        QStringLiteral("scaled"), std::nullopt);
+    VectorElement* line = onlyLine(document);
+    ASSERT_TRUE(line);
+    ASSERT_EQ(line->text()->text, QStringLiteral("Scaled words stay narrow"));
+    const PDFPageText before = PDFDocument::open(document.pages.front().pdfPageData.value())->pageText(0);
+    line->text()->text = QStringLiteral("Scaled words stay narrower");
+    const PDFPageText after = PDFDocument::open(PDFCodec::exportPDF(document))->pageText(0);
+    // The changed word too is set at the print's width, its first letters
+    // as those of the word it replaced.
+    for (const auto& [word, wasWord] : {std::pair(QStringLiteral("Scaled"), QStringLiteral("Scaled")),
+                                        std::pair(QStringLiteral("words"), QStringLiteral("words")),
+                                        std::pair(QStringLiteral("stay"), QStringLiteral("stay")),
+                                        std::pair(QStringLiteral("narrow"), QStringLiteral("narrow"))}) {
+        const qsizetype was = before.text.indexOf(wasWord);
+        const qsizetype is = after.text.indexOf(word);
+        ASSERT_GE(was, 0);
+        ASSERT_GE(is, 0) << after.text.toStdString();
+        for (qsizetype k = 0; k < word.size(); ++k) {
+            EXPECT_NEAR(after.characterRects[is + k].left(), before.characterRects[was + k].left(), 0.3)
+                << word.toStdString() << " " << k;
+            EXPECT_NEAR(after.characterRects[is + k].width(), before.characterRects[was + k].width(), 0.3)
+                << word.toStdString() << " " << k;
+        }
+    }
+}
+
+TEST_F(PDFExportTextTest, LettersASubsetLacksComeFromAnInstalledFaceOfItsStyle)
+{
+    // A bold serif subset and a typewriter subset, each holding only the
+    // letters of "Hello": a "p" typed in either is drawn by an installed face
+    // of the program's style and weight, not by a sans serif one.
+    struct Case {
+        QByteArray name;
+        int flags;
+        QStringList families;
+        bool bold;
+    };
+    const Case cases[] = {
+        {"ZelvaneBook-Bold", 34, {"Liberation Serif", "Nimbus Roman", "DejaVu Serif"}, true},
+        {"ZelvaneScript-Regular", 33, {"Liberation Mono", "Nimbus Mono PS", "DejaVu Sans Mono"}, false},
+    };
+    for (const Case& style : cases) {
+        test::TestFontOptions options;
+        options.family = QString::fromLatin1(style.name).section(QLatin1Char('-'), 0, 0);
+        options.style = style.bold ? QStringLiteral("Bold") : QStringLiteral("Regular");
+        options.postScriptName = QString::fromLatin1(style.name);
+        options.characters = QStringLiteral("Helo");
+        const QByteArray program =
+            test::makeTestFont(style.bold ? test::liberationSansBold() : test::liberationSansRegular(), options);
+        VectorDocument document = PDFCodec::importPDF(
+            lineOfFonts("BT /F2 14 Tf 20 40 Td (Hello) Tj ET",
+                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", program,
+                        "ABCDEF+" + style.name, style.flags),
+            QStringLiteral("style"), std::nullopt);
+        VectorElement* line = onlyLine(document);
+        ASSERT_TRUE(line) << style.name.constData();
+        line->text()->text = QStringLiteral("Hello help");
+        PDFCodec::updateTextFrameForEditedContent(*line);
+        const QFont font = fontOverItsPrint(document.pages.front(), *line);
+        ASSERT_TRUE(QRawFont::fromFont(font).familyName().contains(QString::fromLatin1(style.name).section('-', 0, 0)))
+            << QRawFont::fromFont(font).familyName().toStdString();
+        const auto [face, glyph] = drawnAlone(QStringLiteral("p"), font);
+        EXPECT_NE(glyph, 0u) << style.name.constData();
+        EXPECT_TRUE(style.families.contains(face.familyName())) << style.name.constData() << ": " << face.familyName().toStdString();
+        EXPECT_EQ(face.weight() >= QFont::DemiBold, style.bold) << style.name.constData();
     }
 }
