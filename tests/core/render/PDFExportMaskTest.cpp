@@ -471,7 +471,7 @@ TEST_F(PDFExportMaskTest, UntouchedLinePrintedInsideAChangedOneStaysInSight)
 TEST_F(PDFExportMaskTest, TextThatClipsKeepsItsClipWhenItsGlyphsGo)
 {
     // Headings that clip a shading (gradient lettering) or a grey fill to
-    // their glyphs; one of them deleted. The other heading, and the rest of
+    // their glyphs, in each of the modes that clip; one of them deleted. The other heading, and the rest of
     // the page, look in the file as on the canvas: the deleted heading
     // still clips what it clipped, to nothing.
     const QByteArray bold = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>";
@@ -490,6 +490,9 @@ TEST_F(PDFExportMaskTest, TextThatClipsKeepsItsClipWhenItsGlyphsGo)
         {"over a fill", "q BT 7 Tr /F1 30 Tf 20 220 Td (Gradient One) Tj ET 0.4 g 20 210 380 40 re f Q\n"
                         "q BT 5 Tr 0.2 g /F1 30 Tf 20 120 Td (Gradient Two) Tj ET 0.4 g 20 110 380 40 re f Q\n"
                         "BT /F2 12 Tf 20 40 Td (Plain footer line) Tj ET"},
+        {"filled or stroked, then clipping", "q BT 4 Tr 0.3 g /F1 36 Tf 20 220 Td (Gradient One) Tj ET /Sh1 sh Q\n"
+                                             "q BT 6 Tr 0.3 g /F1 36 Tf 20 120 Td (Gradient Two) Tj ET /Sh1 sh Q\n"
+                                             "BT /F2 12 Tf 20 40 Td (Plain footer line) Tj ET"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
