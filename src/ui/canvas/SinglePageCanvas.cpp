@@ -137,9 +137,12 @@ void SinglePageCanvas::paintEvent(QPaintEvent*)
     const VectorPage& page = controller.currentPage();
     const PageCanvasGeometry geom = geometry();
 
-    const ElementGeometries& outlines = m_cache.geometries(page, controller.pageRevision(index));
+    const quint64 revision = controller.pageRevision(index);
+    const ElementGeometries& outlines = m_cache.geometries(page, revision);
     const VectorSceneRenderCache::BackdropWait wait = backdropWait();
-    const auto backdrop = m_cache.backdropImages(page, geom.scale() * devicePixelRatioF(),
+    // Until the page is drawn at this zoom, the best picture of it at hand
+    // stands in, its card's included.
+    const auto backdrop = m_cache.canvasBackdrop(page, revision, geom.scale() * devicePixelRatioF(),
                                                  geom.visiblePageRect().toQRectF(), wait);
     if (wait == VectorSceneRenderCache::BackdropWait::allowStale)
         drawNeighboursAhead(index);

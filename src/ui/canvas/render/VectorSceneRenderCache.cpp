@@ -326,6 +326,10 @@ void VectorSceneRenderCache::releaseOtherDocuments(const QList<VectorPage>& page
     }
     m_miniatureLane->giveUpStaleDrawing();
     m_tooSlowAhead.clear();
+    QSet<QByteArray> pageIDs;
+    for (const VectorPage& page : pages)
+        pageIDs.insert(page.id.toRfc4122());
+    m_cardPictures.removeIf([&pageIDs](const QByteArray& key, const ImageLRUEntry&) { return !pageIDs.contains(key); });
     for (auto it = m_drawingsAhead.begin(); it != m_drawingsAhead.end();) {
         if (gone(it->pdf)) {
             // Asked for by the canvas meanwhile: asked for again if wanted.
@@ -814,6 +818,57 @@ QList<BackdropTile> VectorSceneRenderCache::backdropImages(const VectorPage& pag
     // not give each other up.
     if (!requested)
         request(full, wanted);
+    return tiles;
+}
+
+void VectorSceneRenderCache::keepCardPicture(const VectorPage& page, quint64 contentRevision, const QImage& picture)
+{
+    // Only a page with a backdrop ever waits for one.
+    if (!page.pdfPageData || picture.isNull())
+        return;
+    ImageLRUEntry entry;
+    entry.image = picture;
+    // Drawn pixel for pixel only when it is the size of the sheet on the
+    // device, which a raster of one pixel per pixel expects.
+    if (entry.image.devicePixelRatio() != 1)
+        entry.image.setDevicePixelRatio(1);
+    entry.version = contentRevision;
+    m_cardPictures.insert(page.id.toRfc4122(), std::move(entry));
+}
+
+std::optional<BackdropTile> VectorSceneRenderCache::cardPicture(const VectorPage& page, quint64 contentRevision)
+{
+    const ImageLRUEntry* entry = m_cardPictures.find(page.id.toRfc4122());
+    if (!entry || entry->version != contentRevision || entry->image.isNull() || !(page.width > 0)
+        || !(page.height > 0))
+        return std::nullopt;
+    return BackdropTile{entry->image, QRectF(0, 0, page.width, page.height)};
+}
+
+QList<BackdropTile> VectorSceneRenderCache::canvasBackdrop(const VectorPage& page, quint64 contentRevision,
+                                                           double pixelsPerPoint, const QRectF& visiblePageRect,
+                                                           BackdropWait wait, bool* pending)
+{
+    QList<BackdropTile> tiles = backdropImages(page, pixelsPerPoint, visiblePageRect, wait, pending);
+    if (wait == BackdropWait::exact)
+        return tiles;
+    const std::optional<PageBackdrop> backdrop = pageBackdrop(page, pixelsPerPoint);
+    if (!backdrop || findBackdrop(backdrop->source, backdrop->whole, QRect(QPoint(0, 0), backdrop->whole)))
+        return tiles;
+    // The whole page is still to come: the first tile, if any, is an older
+    // raster of it standing in. The card's picture stands in instead when
+    // it is nearer the resolution wanted, or when there is none.
+    const std::optional<BackdropTile> card = cardPicture(page, contentRevision);
+    if (!card)
+        return tiles;
+    const double wanted = backdrop->whole.width();
+    const auto distance = [wanted](const BackdropTile& tile) {
+        return std::abs(std::log(std::max(tile.image.width(), 1) / wanted));
+    };
+    if (tiles.isEmpty())
+        tiles.append(*card);
+    else if (distance(*card) < distance(tiles.first()))
+        tiles.first() = *card;
     return tiles;
 }
 

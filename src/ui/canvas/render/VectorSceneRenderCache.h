@@ -59,10 +59,11 @@ struct BackdropTile {
 // the cache (each with its own PDF document), never on the thread that asks
 // for them: the canvas's on one, the miniatures' on another, so that the
 // page on the canvas never waits behind a miniature. Meanwhile the nearest
-// older raster of the page is drawn scaled, or none. A canvas drawing that
-// a newer request has overtaken is given up where it is, and its result
-// dropped. The pages the canvas may turn to next are drawn ahead on its
-// thread whenever its own page has nothing left to draw.
+// older raster of the page is drawn scaled, or the picture its card last
+// showed, or none. A canvas drawing that a newer request has overtaken is
+// given up where it is, and its result dropped. The pages the canvas may
+// turn to next are drawn ahead on its thread whenever its own page has
+// nothing left to draw.
 class VectorSceneRenderCache : public QObject {
     Q_OBJECT
 
@@ -78,6 +79,9 @@ public:
     // A backdrop still being drawn after this long is given up: what was
     // drawn by then is shown and backdropCutShort() says so.
     static constexpr int kDrawingBoundMs = 5000;
+    // The pictures the cards showed, kept for the canvas, within this many
+    // bytes (mostly the very images the cards hold).
+    static constexpr qint64 kCardPictureBudgetBytes = 48LL * 1024 * 1024;
 
     // Images are held within `imageBudgetBytes` and, with `sharedBudget`,
     // within that budget of all the window's picture caches too.
@@ -137,6 +141,21 @@ public:
     // next call is dropped, given up where it is being drawn. Pages drawn
     // already at that size are passed over.
     void drawAhead(const QList<AheadOfTurn>& pages);
+
+    // The picture a card shows of the page (its backdrop drawn in), made
+    // for the page's content revision `contentRevision`: the canvas shows
+    // it scaled while the page has no raster of its own.
+    void keepCardPicture(const VectorPage& page, quint64 contentRevision, const QImage& picture);
+    // That picture, over the whole page, while it was made for this
+    // revision; nothing otherwise.
+    std::optional<BackdropTile> cardPicture(const VectorPage& page, quint64 contentRevision);
+    // The rasters to draw for the canvas's page (backdropImages()), where
+    // its whole page is not drawn at `pixelsPerPoint` yet, with the picture
+    // at hand nearest to that resolution standing in for it: an older
+    // raster or the picture its card showed (for content revision
+    // `contentRevision`).
+    QList<BackdropTile> canvasBackdrop(const VectorPage& page, quint64 contentRevision, double pixelsPerPoint,
+                                       const QRectF& visiblePageRect, BackdropWait wait, bool* pending = nullptr);
 
     // Whether the raster of the page's whole backdrop at `pixelsPerPoint`
     // is kept (as backdropImages() would first look for it).
@@ -364,6 +383,8 @@ private:
     QHash<QByteArray, DrawingAhead> m_drawingsAhead;
     // Rasters whose drawing ahead ran past the drawing bound.
     QSet<QByteArray> m_tooSlowAhead;
+    // The cards' pictures by page id, with the content revision they show.
+    ImageLRU m_cardPictures{kCardPictureBudgetBytes};
     DrawingGate drawingGate() const;
     mutable std::mutex m_gateLock;
     DrawingGate m_drawingGate;
