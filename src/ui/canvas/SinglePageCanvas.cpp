@@ -199,11 +199,15 @@ bool SinglePageCanvas::drawsItsBackdrop()
 
 void SinglePageCanvas::drawNeighboursAhead(qsizetype index)
 {
-    // The next page first, then the one before, then one further each way:
-    // reading on, or back, finds the page drawn at the canvas's zoom.
+    // The next page first, then the one before: reading on, or back, finds
+    // the page drawn at the canvas's zoom. One further each way only while
+    // pages draw quickly; slow pages would cost more than a turn saves.
     const QList<VectorPage>& pages = m_model.controller().document().pages;
     QList<VectorSceneRenderCache::AheadOfTurn> ahead;
-    for (const qsizetype step : {1, -1, 2, -2}) {
+    QList<qsizetype> steps{1, -1};
+    if (m_cache.drawsQuickly())
+        steps.append({2, -2});
+    for (const qsizetype step : std::as_const(steps)) {
         const qsizetype i = index + step;
         if (i < 0 || i >= pages.size())
             continue;

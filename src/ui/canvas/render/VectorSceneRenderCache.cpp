@@ -264,6 +264,7 @@ void VectorSceneRenderCache::dropAllDrawings()
     for (const DrawingAhead& ahead : std::as_const(m_drawingsAhead))
         ahead.dropped->store(true);
     m_drawingsAhead.clear();
+    m_aheadOrder.clear();
     m_canvasLane->giveUpStaleDrawing();
     m_miniatureLane->giveUpStaleDrawing();
 }
@@ -960,9 +961,11 @@ void VectorSceneRenderCache::store(const BackdropSource& source, const QSize& fu
 std::pair<RenderOutcome, QImage> VectorSceneRenderCache::drawOnLane(DrawingLane& lane,
                                                                     const std::function<bool()>& stale,
                                                                     const BackdropSource& source,
-                                                                    const QSize& fullPixels, const QRect& pixelRect)
+                                                                    const QSize& fullPixels, const QRect& pixelRect,
+                                                                    const std::function<void()>& begins)
 {
     const DrawingGate gate = drawingGate();
+    QElapsedTimer spent;
     auto drawn = renderBackdropPixels(
         lane.document, source, fullPixels, pixelRect, m_drawingBoundMs.load(),
         [&](const std::shared_ptr<PDFCancel>& cancel) {
@@ -974,15 +977,29 @@ std::pair<RenderOutcome, QImage> VectorSceneRenderCache::drawOnLane(DrawingLane&
                     return false;
                 lane.drawing = cancel;
                 lane.drawingStale = stale;
+                if (begins)
+                    begins();
             }
             if (gate)
                 gate(*cancel);
+            spent.start();
             return true;
         });
+    // How long the canvas's pages take to draw decides how far ahead they
+    // are drawn; a drawing given up says nothing of it.
+    if (&lane == m_canvasLane.get() && spent.isValid() && !stale()
+        && (drawn.first == RenderOutcome::image || drawn.first == RenderOutcome::cutShort))
+        m_lastCanvasDrawingMs.store(spent.elapsed());
     std::lock_guard hold(lane.lock);
     lane.drawing.reset();
     lane.drawingStale = {};
     return drawn;
+}
+
+bool VectorSceneRenderCache::drawsQuickly() const
+{
+    const qint64 last = m_lastCanvasDrawingMs.load();
+    return last >= 0 && last < m_quickDrawingMs.load();
 }
 
 void VectorSceneRenderCache::schedule(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect)
@@ -1075,7 +1092,8 @@ bool VectorSceneRenderCache::hasWholeBackdrop(const VectorPage& page, double pix
 void VectorSceneRenderCache::drawAhead(const QList<AheadOfTurn>& pages)
 {
     QSet<QByteArray> wanted;
-    QList<std::pair<BackdropSource, QSize>> missing;
+    // The rasters still to draw, in the order wanted.
+    QList<std::pair<QByteArray, std::pair<BackdropSource, QSize>>> toDraw;
     for (const AheadOfTurn& ahead : pages) {
         std::optional<PageBackdrop> backdrop = pageBackdrop(ahead.page, ahead.pixelsPerPoint);
         if (!backdrop)
@@ -1086,8 +1104,7 @@ void VectorSceneRenderCache::drawAhead(const QList<AheadOfTurn>& pages)
             || findBackdrop(backdrop->source, backdrop->whole, wholeRect))
             continue;
         wanted.insert(key);
-        if (!m_drawingsAhead.contains(key))
-            missing.append({std::move(backdrop->source), backdrop->whole});
+        toDraw.append({key, {std::move(backdrop->source), backdrop->whole}});
     }
     // Pages the canvas has moved away from are not drawn.
     bool dropped = false;
@@ -1102,69 +1119,104 @@ void VectorSceneRenderCache::drawAhead(const QList<AheadOfTurn>& pages)
     }
     if (dropped)
         m_canvasLane->giveUpStaleDrawing();
-    for (const auto& [source, fullPixels] : std::as_const(missing)) {
-        const QRect pixelRect(QPoint(0, 0), fullPixels);
-        const QByteArray key = tileKey(source.key(), fullPixels, pixelRect);
-        auto droppedFlag = std::make_shared<std::atomic<bool>>(false);
-        auto begun = std::make_shared<std::atomic<bool>>(false);
-        m_drawingsAhead.insert(key, DrawingAhead{source.pdf, droppedFlag, begun});
-        ++m_jobsUnderWay;
-        m_canvasLane->pool.start(
-            handedOver([this, key, droppedFlag, begun, source, fullPixels, pixelRect] {
-                const JobUnderWay job(m_jobsUnderWay);
-                begun->store(true);
-                // A drawing ahead also gives way to a canvas page waiting
-                // for the thread; it is asked for again after it.
-                const auto stale = [this, droppedFlag] {
-                    return droppedFlag->load() || m_canvasPagesWaiting.load() > 0;
-                };
-                const auto gaveWay = [this, key, droppedFlag, source, fullPixels, pixelRect] {
-                    QMetaObject::invokeMethod(
-                        this,
-                        handedOver([this, key, droppedFlag, source, fullPixels, pixelRect] {
-                            const auto entry = m_drawingsAhead.constFind(key);
-                            if (entry == m_drawingsAhead.constEnd() || entry->dropped != droppedFlag)
-                                return;
-                            m_drawingsAhead.erase(entry);
-                            // The canvas had come to this page: its drawing
-                            // is asked for anew.
-                            if (key == m_pendingKey) {
-                                m_pendingKey.clear();
-                                schedule(source, fullPixels, pixelRect);
-                            }
-                        }),
-                        Qt::QueuedConnection);
-                };
-                if (stale())
-                    return gaveWay();
-                const auto [outcome, image] = drawOnLane(*m_canvasLane, stale, source, fullPixels, pixelRect);
-                if (stale())
-                    return gaveWay();
+    m_aheadOrder.removeIf([this](const QByteArray& key) { return !m_drawingsAhead.contains(key); });
+
+    // Those only queued are drawn in the order now wanted: when the queue
+    // holds them in another order, they are queued anew.
+    const auto waiting = [this](const QByteArray& key) {
+        const auto entry = m_drawingsAhead.constFind(key);
+        return entry != m_drawingsAhead.constEnd() && !entry->begun->load() && key != m_pendingKey;
+    };
+    QList<QByteArray> queued;
+    for (const QByteArray& key : std::as_const(m_aheadOrder)) {
+        if (waiting(key))
+            queued.append(key);
+    }
+    QList<QByteArray> wantedOrder;
+    for (const auto& [key, raster] : std::as_const(toDraw)) {
+        if (!m_drawingsAhead.contains(key) || waiting(key))
+            wantedOrder.append(key);
+    }
+    if (queued != wantedOrder.mid(0, queued.size())) {
+        for (const QByteArray& key : std::as_const(queued)) {
+            m_drawingsAhead.value(key).dropped->store(true);
+            m_drawingsAhead.remove(key);
+        }
+        m_aheadOrder.removeIf([this](const QByteArray& key) { return !m_drawingsAhead.contains(key); });
+    }
+    for (const auto& [key, raster] : std::as_const(toDraw)) {
+        if (!m_drawingsAhead.contains(key))
+            queueAhead(raster.first, raster.second);
+    }
+}
+
+void VectorSceneRenderCache::queueAhead(const BackdropSource& source, const QSize& fullPixels)
+{
+    const QRect pixelRect(QPoint(0, 0), fullPixels);
+    const QByteArray key = tileKey(source.key(), fullPixels, pixelRect);
+    auto droppedFlag = std::make_shared<std::atomic<bool>>(false);
+    auto begun = std::make_shared<std::atomic<bool>>(false);
+    m_drawingsAhead.insert(key, DrawingAhead{source.pdf, droppedFlag, begun});
+    m_aheadOrder.removeAll(key);
+    m_aheadOrder.append(key);
+    ++m_jobsUnderWay;
+    m_canvasLane->pool.start(
+        handedOver([this, key, droppedFlag, begun, source, fullPixels, pixelRect] {
+            const JobUnderWay job(m_jobsUnderWay);
+            // A drawing ahead also gives way to a canvas page waiting
+            // for the thread; it is asked for again after it.
+            const auto stale = [this, droppedFlag] {
+                return droppedFlag->load() || m_canvasPagesWaiting.load() > 0;
+            };
+            const auto gaveWay = [this, key, droppedFlag, source, fullPixels, pixelRect] {
                 QMetaObject::invokeMethod(
                     this,
-                    handedOver([this, key, droppedFlag, source, fullPixels, pixelRect, outcome = outcome,
-                                image = image] {
-                        if (droppedFlag->load())
+                    handedOver([this, key, droppedFlag, source, fullPixels, pixelRect] {
+                        const auto entry = m_drawingsAhead.constFind(key);
+                        if (entry == m_drawingsAhead.constEnd() || entry->dropped != droppedFlag)
                             return;
-                        m_drawingsAhead.remove(key);
-                        // The canvas came to this page while it was drawn.
-                        const bool asked = key == m_pendingKey;
-                        if (asked)
+                        m_drawingsAhead.erase(entry);
+                        // The canvas had come to this page: its drawing
+                        // is asked for anew.
+                        if (key == m_pendingKey) {
                             m_pendingKey.clear();
-                        // A page that ran past the drawing bound is not
-                        // drawn ahead again, and is kept only once it is
-                        // on the canvas, where its being cut short is said.
-                        if (outcome == RenderOutcome::cutShort && !asked) {
-                            m_tooSlowAhead.insert(key);
-                            return;
+                            schedule(source, fullPixels, pixelRect);
                         }
-                        if (accept(source, fullPixels, pixelRect, outcome, image))
-                            emit backdropReady();
                     }),
                     Qt::QueuedConnection);
-            }),
-            kDrawingAheadPriority);
-    }
+            };
+            if (stale())
+                return gaveWay();
+            // Only from now on may the canvas take this drawing for its
+            // own: until then it is merely queued.
+            const auto [outcome, image] = drawOnLane(*m_canvasLane, stale, source, fullPixels, pixelRect,
+                                                     [&begun] { begun->store(true); });
+            if (stale())
+                return gaveWay();
+            QMetaObject::invokeMethod(
+                this,
+                handedOver([this, key, droppedFlag, source, fullPixels, pixelRect, outcome = outcome,
+                            image = image] {
+                    if (droppedFlag->load())
+                        return;
+                    m_drawingsAhead.remove(key);
+                    // The canvas came to this page while it was drawn.
+                    const bool asked = key == m_pendingKey;
+                    if (asked)
+                        m_pendingKey.clear();
+                    // A page that ran past the drawing bound is not
+                    // drawn ahead again, and is kept only once it is on
+                    // the canvas, where its being cut short is said.
+                    if (outcome == RenderOutcome::cutShort && !asked) {
+                        m_tooSlowAhead.insert(key);
+                        return;
+                    }
+                    if (accept(source, fullPixels, pixelRect, outcome, image))
+                        emit backdropReady();
+                }),
+                Qt::QueuedConnection);
+        }),
+        kDrawingAheadPriority);
 }
 
 void VectorSceneRenderCache::deliver(quint64 generation, const BackdropSource& source, const QSize& fullPixels,

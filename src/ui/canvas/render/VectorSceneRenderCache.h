@@ -79,6 +79,9 @@ public:
     // A backdrop still being drawn after this long is given up: what was
     // drawn by then is shown and backdropCutShort() says so.
     static constexpr int kDrawingBoundMs = 5000;
+    // The canvas's pages draw quickly while the last one drawn on its
+    // thread took less than this long.
+    static constexpr int kQuickDrawingMs = 150;
     // The pictures the cards showed, kept for the canvas, within this many
     // bytes (mostly the very images the cards hold).
     static constexpr qint64 kCardPictureBudgetBytes = 48LL * 1024 * 1024;
@@ -138,9 +141,17 @@ public:
     // canvas's own page has nothing left to draw: a request for the canvas's
     // page gives up such a drawing in progress, unless it is of that very
     // raster, which then carries on as the canvas's. A page left out of the
-    // next call is dropped, given up where it is being drawn. Pages drawn
+    // next call is dropped, given up where it is being drawn; those still
+    // waiting are drawn in the order of the latest call. Pages drawn
     // already at that size are passed over.
     void drawAhead(const QList<AheadOfTurn>& pages);
+
+    // Whether the last backdrop finished on the canvas's drawing thread took
+    // less than quickDrawingMs() (false until one has, and always with 0):
+    // pages further away are worth drawing ahead only then.
+    bool drawsQuickly() const;
+    void setQuickDrawingMs(int milliseconds) { m_quickDrawingMs.store(milliseconds); }
+    int quickDrawingMs() const { return m_quickDrawingMs.load(); }
 
     // The picture a card shows of the page (its backdrop drawn in), made
     // for the page's content revision `contentRevision`: the canvas shows
@@ -303,8 +314,13 @@ private:
     struct DrawingLane;
     // Draws on `lane`'s thread unless `stale()`; the drawing can be given
     // up from the main thread while `stale()` holds (DrawingLane).
+    // `begins` is told when the drawing itself begins.
     std::pair<RenderOutcome, QImage> drawOnLane(DrawingLane& lane, const std::function<bool()>& stale,
-                                      const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect);
+                                      const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect,
+                                      const std::function<void()>& begins = {});
+    // Queues the drawing ahead of one page's whole raster on the canvas's
+    // thread.
+    void queueAhead(const BackdropSource& source, const QSize& fullPixels);
 
     std::optional<QUuid> m_cachedPageID;
     quint64 m_cachedRevision = 0;
@@ -374,15 +390,22 @@ private:
     int m_miniatureOrder = 0;
     // The drawings ahead of a turn queued or being drawn on the canvas's
     // thread, by tile key: the PDF they draw, the flag that drops them and
-    // whether they have begun.
+    // whether their drawing has begun (a job only queued, or taken from the
+    // queue but not drawing yet, has not).
     struct DrawingAhead {
         QByteArray pdf;
         std::shared_ptr<std::atomic<bool>> dropped;
         std::shared_ptr<std::atomic<bool>> begun;
     };
     QHash<QByteArray, DrawingAhead> m_drawingsAhead;
+    // The keys of m_drawingsAhead in the order they were queued.
+    QList<QByteArray> m_aheadOrder;
     // Rasters whose drawing ahead ran past the drawing bound.
     QSet<QByteArray> m_tooSlowAhead;
+    std::atomic<int> m_quickDrawingMs{kQuickDrawingMs};
+    // How long the last drawing finished on the canvas's thread took; -1
+    // before any.
+    std::atomic<qint64> m_lastCanvasDrawingMs{-1};
     // The cards' pictures by page id, with the content revision they show.
     ImageLRU m_cardPictures{kCardPictureBudgetBytes};
     DrawingGate drawingGate() const;

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace zelvane;
@@ -323,6 +324,8 @@ TEST_F(CanvasViewportTest, PagesAroundTheCurrentOneAreDrawnAheadSoThatATurnShows
     const QList<VectorPage>& pages = model->controller().document().pages;
 
     VectorSceneRenderCache cache;
+    // These pages draw quickly: those two away are drawn ahead too.
+    cache.setQuickDrawingMs(std::numeric_limits<int>::max());
     HeldDrawings drawings(cache);
     drawings.letGo(true);
     SinglePageCanvas shown(*model, cache);
@@ -364,3 +367,70 @@ TEST_F(CanvasViewportTest, PagesAroundTheCurrentOneAreDrawnAheadSoThatATurnShows
         [&] { return cache.hasWholeBackdrop(pages[2], shown.geometry().scale() * shown.devicePixelRatioF()); },
         30000));
 }
+
+TEST_F(CanvasViewportTest, SlowPagesHaveOnlyTheNextAndThePreviousDrawnAheadInThatOrder)
+{
+    view->hide();
+    VectorDocument document = model->controller().document();
+    document.pages = colouredPages({Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta, Qt::yellow});
+    model->controller().setDocument(document);
+    model->controller().setCurrentPageIndex(2);
+    const QList<VectorPage>& pages = model->controller().document().pages;
+
+    // Pages slow to draw; the drawings are let through one at a time.
+    VectorSceneRenderCache cache;
+    cache.setQuickDrawingMs(0);
+    HeldDrawings drawings(cache);
+    int delivered = 0;
+    QObject::connect(&cache, &VectorSceneRenderCache::backdropReady, [&delivered] { ++delivered; });
+    SinglePageCanvas shown(*model, cache);
+    shown.resize(600, 400);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    const auto drawn = [&](qsizetype index) {
+        return cache.hasWholeBackdrop(pages[index], shown.geometry().scale() * shown.devicePixelRatioF());
+    };
+    const auto drawnOnly = [&](const QList<qsizetype>& expected) {
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            if (drawn(i) != expected.contains(i))
+                return false;
+        }
+        return true;
+    };
+    const auto letThrough = [&](int count) {
+        drawings.letThrough(count);
+        return QTest::qWaitFor([&] { return delivered == count; }, 30000);
+    };
+
+    // The canvas's page, then the next one, then the previous one.
+    ASSERT_TRUE(letThrough(1));
+    EXPECT_TRUE(drawnOnly({2}));
+    ASSERT_TRUE(letThrough(2));
+    EXPECT_TRUE(drawnOnly({2, 3}));
+    ASSERT_TRUE(letThrough(3));
+    EXPECT_TRUE(drawnOnly({1, 2, 3}));
+    // Nothing further: the pages two away are not worth their cost.
+    drawings.letGo(true);
+    shown.update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cache.isDrawing(); }, 30000));
+    QApplication::processEvents();
+    EXPECT_FALSE(cache.isDrawing());
+    EXPECT_EQ(drawings.started(), 3);
+
+    // A turn costs one drawing: the page after the new one.
+    model->controller().setCurrentPageIndex(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(4) && !cache.isDrawing(); }, 30000));
+    QApplication::processEvents();
+    EXPECT_FALSE(cache.isDrawing());
+    EXPECT_EQ(drawings.started(), 4);
+    EXPECT_TRUE(drawnOnly({1, 2, 3, 4}));
+
+    // Once pages draw quickly, those two away are drawn too, after the
+    // next and the previous.
+    cache.setQuickDrawingMs(std::numeric_limits<int>::max());
+    shown.update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(5) && drawn(1) && !cache.isDrawing(); }, 30000));
+    EXPECT_EQ(drawings.started(), 5);
+    EXPECT_TRUE(drawnOnly({1, 2, 3, 4, 5}));
+}
+
