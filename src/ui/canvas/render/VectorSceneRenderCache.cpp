@@ -327,6 +327,7 @@ void VectorSceneRenderCache::releaseOtherDocuments(const QList<VectorPage>& page
     }
     m_miniatureLane->giveUpStaleDrawing();
     m_tooSlowAhead.clear();
+    m_cutShortUnsaid.clear();
     QSet<QByteArray> pageIDs;
     for (const VectorPage& page : pages)
         pageIDs.insert(page.id.toRfc4122());
@@ -763,6 +764,11 @@ QList<BackdropTile> VectorSceneRenderCache::backdropImages(const VectorPage& pag
     bool requested = false;
     if (auto exact = findBackdrop(source, whole, wholeRect)) {
         tiles.append(*exact);
+        // Drawn ahead and cut short at the drawing bound: said now that
+        // the canvas shows it.
+        if (wait == BackdropWait::allowStale && !m_cutShortUnsaid.isEmpty()
+            && m_cutShortUnsaid.remove(tileKey(source.key(), whole, wholeRect)))
+            emit backdropCutShort();
     } else if (wait == BackdropWait::exact) {
         if (auto rendered = renderNow(source, whole, wholeRect))
             tiles.append(*rendered);
@@ -927,7 +933,7 @@ std::optional<BackdropTile> VectorSceneRenderCache::renderNow(const BackdropSour
 }
 
 bool VectorSceneRenderCache::accept(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect,
-                                    RenderOutcome outcome, const QImage& image)
+                                    RenderOutcome outcome, const QImage& image, bool sayCutShort)
 {
     if (outcome == RenderOutcome::unreadable) {
         // Not a PDF, or no such page: remembered so it is not parsed again
@@ -940,7 +946,7 @@ bool VectorSceneRenderCache::accept(const BackdropSource& source, const QSize& f
     if (outcome == RenderOutcome::failed || image.isNull())
         return false;
     store(source, fullPixels, pixelRect, image);
-    if (outcome == RenderOutcome::cutShort)
+    if (outcome == RenderOutcome::cutShort && sayCutShort)
         emit backdropCutShort();
     return true;
 }
@@ -1204,11 +1210,15 @@ void VectorSceneRenderCache::queueAhead(const BackdropSource& source, const QSiz
                     const bool asked = key == m_pendingKey;
                     if (asked)
                         m_pendingKey.clear();
-                    // A page that ran past the drawing bound is not
-                    // drawn ahead again, and is kept only once it is on
-                    // the canvas, where its being cut short is said.
+                    // A page that ran past the drawing bound is not drawn
+                    // ahead again. It is kept as far as it was drawn, and
+                    // its being cut short is said once it is on the canvas.
                     if (outcome == RenderOutcome::cutShort && !asked) {
                         m_tooSlowAhead.insert(key);
+                        if (accept(source, fullPixels, pixelRect, outcome, image, false)) {
+                            m_cutShortUnsaid.insert(key);
+                            emit backdropReady();
+                        }
                         return;
                     }
                     if (accept(source, fullPixels, pixelRect, outcome, image))

@@ -143,7 +143,9 @@ public:
     // raster, which then carries on as the canvas's. A page left out of the
     // next call is dropped, given up where it is being drawn; those still
     // waiting are drawn in the order of the latest call. Pages drawn
-    // already at that size are passed over.
+    // already at that size are passed over. A page that runs past the
+    // drawing bound is kept as far as it was drawn, and backdropCutShort()
+    // says so when the canvas first shows it.
     void drawAhead(const QList<AheadOfTurn>& pages);
 
     // Whether the last backdrop finished on the canvas's drawing thread took
@@ -303,8 +305,9 @@ private:
     void store(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect, const QImage& image);
     // Keeps what a drawing gave (or that the PDF cannot be read); false
     // when nothing was kept.
+    // A raster cut short is said at once, unless `sayCutShort` is off.
     bool accept(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect, RenderOutcome outcome,
-                const QImage& image);
+                const QImage& image, bool sayCutShort = true);
     void deliver(quint64 generation, const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect,
                  RenderOutcome outcome, const QImage& image);
     // Every request still queued is dropped and every drawing in progress
@@ -402,6 +405,9 @@ private:
     QList<QByteArray> m_aheadOrder;
     // Rasters whose drawing ahead ran past the drawing bound.
     QSet<QByteArray> m_tooSlowAhead;
+    // Of those, the ones kept as far as they were drawn whose being cut
+    // short has not been said yet.
+    QSet<QByteArray> m_cutShortUnsaid;
     std::atomic<int> m_quickDrawingMs{kQuickDrawingMs};
     // How long the last drawing finished on the canvas's thread took; -1
     // before any.

@@ -434,3 +434,49 @@ TEST_F(CanvasViewportTest, SlowPagesHaveOnlyTheNextAndThePreviousDrawnAheadInTha
     EXPECT_TRUE(drawnOnly({1, 2, 3, 4, 5}));
 }
 
+TEST_F(CanvasViewportTest, APageDrawnAheadPastItsBoundIsKeptAndShownAsFarAsItWentWhenTurnedTo)
+{
+    view->hide();
+    // A page quick to draw, then one that runs past the bound.
+    VectorDocument document = model->controller().document();
+    document.pages = {VectorPage::make(QUuid::createUuid(), QStringLiteral("PDF"), 200, 100,
+                                       QStringLiteral("#FFFFFF"), makeFilledTestPDF(200, 100, Qt::green), 0),
+                      VectorPage::make(QUuid::createUuid(), QStringLiteral("PDF"), 200, 100,
+                                       QStringLiteral("#FFFFFF"), slowlyFinishedPage(), 0)};
+    model->controller().setDocument(document);
+    const QList<VectorPage>& pages = model->controller().document().pages;
+
+    VectorSceneRenderCache cache;
+    cache.setDrawingBoundMs(300);
+    HeldDrawings drawings(cache);
+    drawings.letGo(true);
+    SinglePageCanvas shown(*model, cache);
+    shown.resize(600, 400);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    const auto drawn = [&](qsizetype index) {
+        return cache.hasWholeBackdrop(pages[index], shown.geometry().scale() * shown.devicePixelRatioF());
+    };
+
+    // The slow page is drawn ahead as far as the bound lets it, and kept;
+    // nothing is said while it is not shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawings.started() == 2 && !cache.isDrawing(); }, 60000));
+    QApplication::processEvents();
+    EXPECT_TRUE(drawn(0));
+    EXPECT_TRUE(drawn(1));
+    const QString said = QStringLiteral("Drawing the page took too long and was stopped: it is shown as far as it was drawn.");
+    EXPECT_NE(model->controller().statusMessage(), said);
+
+    // Turned to, it shows at once as far as it was drawn, without being
+    // drawn again, and the status line says why it is unfinished.
+    model->controller().setCurrentPageIndex(1);
+    const PageCanvasGeometry geom = shown.geometry();
+    const QImage shot = shown.grab().toImage();
+    EXPECT_TRUE(colorNear(shot.pixel(geom.pageToPane(VectorPoint{50, 50}).toPoint()), Qt::red));
+    EXPECT_TRUE(colorNear(shot.pixel(geom.pageToPane(VectorPoint{150, 50}).toPoint()), Qt::white));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->controller().statusMessage() == said; }, 30000))
+        << model->controller().statusMessage().toStdString();
+    QApplication::processEvents();
+    EXPECT_FALSE(cache.isDrawing());
+    EXPECT_EQ(drawings.started(), 2);
+}
