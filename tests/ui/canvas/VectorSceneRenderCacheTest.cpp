@@ -363,6 +363,33 @@ TEST_F(VectorSceneRenderCacheTest, APageOnlyQueuedAheadIsNotTakenAsUnderWayAndIs
     EXPECT_EQ(drawings.started(), 3);
 }
 
+TEST_F(VectorSceneRenderCacheTest, PagesAheadThatWouldPushOutOneAnotherAreNotDrawn)
+{
+    // Rasters of 200 x 100 pixels (some 80 KB): the budget holds two of
+    // them, not three.
+    VectorSceneRenderCache cache(220 * 1024);
+    HeldDrawings drawings(cache);
+    drawings.letGo(true);
+    std::vector<TestPDFPage> printed(3);
+    const QByteArray pdf = makeTestPDF(printed);
+    QList<VectorPage> pages;
+    for (int i = 0; i < 3; ++i)
+        pages.append(pdfPage(pdf, i));
+    const QRectF all(0, 0, 200, 100);
+
+    // The canvas shows the middle page and, frame after frame, asks for the
+    // next and the previous ones ahead: only the next is drawn, once.
+    for (int frame = 0; frame < 5; ++frame) {
+        cache.backdropImages(pages[1], 1, all);
+        cache.drawAhead({{pages[2], 1}, {pages[0], 1}});
+        cache.waitForBackdropWorker();
+    }
+    EXPECT_TRUE(cache.hasWholeBackdrop(pages[1], 1));
+    EXPECT_TRUE(cache.hasWholeBackdrop(pages[2], 1));
+    EXPECT_FALSE(cache.hasWholeBackdrop(pages[0], 1));
+    EXPECT_EQ(drawings.started(), 2);
+}
+
 TEST_F(VectorSceneRenderCacheTest, UnreadablePDFsAndMissingPagesGiveNoBackdrop)
 {
     VectorSceneRenderCache cache;

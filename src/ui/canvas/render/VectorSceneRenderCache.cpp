@@ -225,7 +225,8 @@ struct VectorSceneRenderCache::DrawingLane {
 };
 
 VectorSceneRenderCache::VectorSceneRenderCache(qint64 imageBudgetBytes, QObject* parent, PictureBudget* sharedBudget)
-    : QObject(parent), m_images(imageBudgetBytes, sharedBudget), m_canvasLane(std::make_unique<DrawingLane>()),
+    : QObject(parent), m_images(imageBudgetBytes, sharedBudget), m_sharedBudget(sharedBudget),
+      m_canvasLane(std::make_unique<DrawingLane>()),
       m_miniatureLane(std::make_unique<DrawingLane>())
 {
 }
@@ -1100,10 +1101,22 @@ void VectorSceneRenderCache::drawAhead(const QList<AheadOfTurn>& pages)
     QSet<QByteArray> wanted;
     // The rasters still to draw, in the order wanted.
     QList<std::pair<QByteArray, std::pair<BackdropSource, QSize>>> toDraw;
+    // The canvas's page and the pages ahead are kept together within most
+    // of the budget, the rest left to the other pictures.
+    qint64 room = m_images.budget();
+    if (m_sharedBudget)
+        room = std::min(room, m_sharedBudget->budget());
+    room = room / 4 * 3;
+    // The bytes of the canvas's page and of the pages so far.
+    std::optional<qint64> held;
     for (const AheadOfTurn& ahead : pages) {
         std::optional<PageBackdrop> backdrop = pageBackdrop(ahead.page, ahead.pixelsPerPoint);
         if (!backdrop)
             continue;
+        const qint64 bytes = qint64(backdrop->whole.width()) * backdrop->whole.height() * 4;
+        held = held ? *held + bytes : 2 * bytes;
+        if (*held > room)
+            break;
         const QRect wholeRect(QPoint(0, 0), backdrop->whole);
         const QByteArray key = tileKey(backdrop->source.key(), backdrop->whole, wholeRect);
         if (wanted.contains(key) || key == m_pendingKey || m_tooSlowAhead.contains(key)

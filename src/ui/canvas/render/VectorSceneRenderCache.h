@@ -143,7 +143,10 @@ public:
     // raster, which then carries on as the canvas's. A page left out of the
     // next call is dropped, given up where it is being drawn; those still
     // waiting are drawn in the order of the latest call. Pages drawn
-    // already at that size are passed over. A page that runs past the
+    // already at that size are passed over, and those that would not fit
+    // in the image budget with the canvas's page (taken to be as large as
+    // the first) and the pages before them are left out: drawn, they
+    // would push out one another. A page that runs past the
     // drawing bound is kept as far as it was drawn, and backdropCutShort()
     // says so when the canvas first shows it.
     void drawAhead(const QList<AheadOfTurn>& pages);
@@ -365,6 +368,7 @@ private:
     std::optional<SelectedPlaces> m_selectedPlaces;
 
     ImageLRU m_images;
+    PictureBudget* m_sharedBudget = nullptr;
     TextLayoutCache m_textLayouts;
     SheetLayer m_sheetLayers[3];
     LiveLayer m_liveLayer;
