@@ -3,6 +3,7 @@
 #include "appmodel/AppModel.h"
 #include "canvas/PageCardsView.h"
 #include "canvas/SinglePageCanvas.h"
+#include "canvas/render/VectorSceneRenderCache.h"
 #include "theme/Theme.h"
 
 #include <QScrollArea>
@@ -12,11 +13,16 @@
 namespace zelvane {
 
 CanvasViewportView::CanvasViewportView(AppModel& model, QWidget* parent)
+    : CanvasViewportView(model, VectorSceneRenderCache::shared(), parent)
+{
+}
+
+CanvasViewportView::CanvasViewportView(AppModel& model, VectorSceneRenderCache& cache, QWidget* parent)
     : QWidget(parent),
       m_model(model),
       m_stack(new QStackedWidget(this)),
-      m_singlePage(new SinglePageCanvas(model, m_stack)),
-      m_pageCards(new PageCardsView(model, m_stack))
+      m_singlePage(new SinglePageCanvas(model, cache, m_stack)),
+      m_pageCards(new PageCardsView(model, cache, m_stack))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);

@@ -9,6 +9,7 @@ namespace zelvane {
 class AppModel;
 class PageCardsView;
 class SinglePageCanvas;
+class VectorSceneRenderCache;
 
 // The canvas: the document in the display mode the application model
 // chooses. The single-page mode is the editing surface; the continuous and
@@ -19,6 +20,8 @@ class CanvasViewportView : public QWidget {
 
 public:
     explicit CanvasViewportView(AppModel& model, QWidget* parent = nullptr);
+    // Drawing from `cache` rather than the process-wide render cache.
+    CanvasViewportView(AppModel& model, VectorSceneRenderCache& cache, QWidget* parent = nullptr);
 
     SinglePageCanvas* singlePageCanvas() const { return m_singlePage; }
     // The continuous and grid layouts.

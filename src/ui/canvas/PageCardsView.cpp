@@ -284,6 +284,10 @@ void PageCardsView::renderPending()
         made.version = controller.pageRevision(index);
         made.fullPixels = (size * devicePixelRatioF()).toSize();
         const QByteArray id = page.id.toRfc4122();
+        // Drawn with its backdrop, the picture stands in on the canvas while
+        // the page is drawn there.
+        if (!backdropPending)
+            m_cache.keepCardPicture(page, made.version, made.image);
         m_thumbnails.insert(id, std::move(made));
         m_backdropMayHaveCome.remove(id);
         if (backdropPending)

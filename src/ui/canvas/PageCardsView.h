@@ -24,7 +24,8 @@ class VectorSceneRenderCache;
 // budget the window's picture caches share; those of pages no longer in
 // the document are let go. A page's PDF backdrop is drawn on the cache's
 // miniature thread: its thumbnail shows the page without it until then,
-// and is drawn again once it comes.
+// and is drawn again once it comes. A thumbnail drawn with its backdrop is
+// handed to the cache, for the canvas to show while it draws that page.
 class PageCardsView : public QScrollArea {
     Q_OBJECT
 

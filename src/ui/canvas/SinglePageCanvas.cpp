@@ -164,9 +164,12 @@ void SinglePageCanvas::paintPage(QPainter& painter)
     const VectorPage& page = controller.currentPage();
     const PageCanvasGeometry geom = geometry();
 
-    const ElementGeometries& outlines = m_cache.geometries(page, controller.pageRevision(index));
+    const quint64 revision = controller.pageRevision(index);
+    const ElementGeometries& outlines = m_cache.geometries(page, revision);
     const VectorSceneRenderCache::BackdropWait wait = backdropWait();
-    const auto backdrop = m_cache.backdropImages(page, geom.scale() * devicePixelRatioF(),
+    // Until the page is drawn at this zoom, the best picture of it at hand
+    // stands in, its card's included.
+    const auto backdrop = m_cache.canvasBackdrop(page, revision, geom.scale() * devicePixelRatioF(),
                                                  geom.visiblePageRect().toQRectF(), wait);
     if (wait == VectorSceneRenderCache::BackdropWait::allowStale)
         drawNeighboursAhead(index);
@@ -223,11 +226,15 @@ bool SinglePageCanvas::drawsItsBackdrop()
 
 void SinglePageCanvas::drawNeighboursAhead(qsizetype index)
 {
-    // The next page first, then the one before, then one further each way:
-    // reading on, or back, finds the page drawn at the canvas's zoom.
+    // The next page first, then the one before: reading on, or back, finds
+    // the page drawn at the canvas's zoom. One further each way only while
+    // pages draw quickly; slow pages would cost more than a turn saves.
     const QList<VectorPage>& pages = m_model.controller().document().pages;
     QList<VectorSceneRenderCache::AheadOfTurn> ahead;
-    for (const qsizetype step : {1, -1, 2, -2}) {
+    QList<qsizetype> steps{1, -1};
+    if (m_cache.drawsQuickly())
+        steps.append({2, -2});
+    for (const qsizetype step : std::as_const(steps)) {
         const qsizetype i = index + step;
         if (i < 0 || i >= pages.size())
             continue;

@@ -42,8 +42,10 @@ public:
     const CanvasDragState& dragState() const { return m_drag; }
 
     // Backdrops are drawn on the render cache's canvas thread, the latest
-    // request only, while the previous raster stands in; those of the pages
-    // around the current one are drawn ahead there at the canvas's zoom. A
+    // request only, while the nearest older raster or the page's card
+    // picture stands in; those of the next and previous pages (and, while
+    // pages draw quickly, of the pages two away) are drawn ahead there at
+    // the canvas's zoom. A
     // canvas told to wait for them (a snapshot's) has its every request
     // drawn in turn on the miniatures' thread, never given up for the
     // window's; a canvas that is not shown renders them before painting.
@@ -82,7 +84,8 @@ private:
     // a canvas that waits for it, else the latest request only.
     VectorSceneRenderCache::BackdropWait backdropWait() const;
     // Has the backdrops of the pages around the current one drawn ahead at
-    // the zoom they would be shown at.
+    // the zoom they would be shown at: the next, the previous, and those two
+    // away while pages draw quickly.
     void drawNeighboursAhead(qsizetype index);
     // Ends a drag in progress without placing anything.
     void abandonDrag();

@@ -331,6 +331,65 @@ TEST_F(VectorSceneRenderCacheTest, DrawingsAheadComeAfterTheCanvasPageAndYieldTo
     EXPECT_FALSE(cache.hasWholeBackdrop(pages[0], 2));
 }
 
+TEST_F(VectorSceneRenderCacheTest, APageOnlyQueuedAheadIsNotTakenAsUnderWayAndIsDrawnInTheLatestOrder)
+{
+    VectorSceneRenderCache cache;
+    HeldDrawings drawings(cache);
+    std::vector<TestPDFPage> printed(4);
+    const QByteArray pdf = makeTestPDF(printed);
+    QList<VectorPage> pages;
+    for (int i = 0; i < 4; ++i)
+        pages.append(pdfPage(pdf, i));
+    int ready = 0;
+    QObject::connect(&cache, &VectorSceneRenderCache::backdropReady, [&ready] { ++ready; });
+
+    // Three pages ahead: the first is being drawn, the others wait.
+    cache.drawAhead({{pages[1], 1}, {pages[2], 1}, {pages[3], 1}});
+    ASSERT_TRUE(waitUntil([&] { return drawings.held() == 1; }, 30000));
+
+    // The canvas turned: the first is no longer wanted, and the last is now
+    // the next page. It is drawn first, not where it waited before.
+    cache.drawAhead({{pages[3], 1}, {pages[2], 1}});
+    ASSERT_TRUE(waitUntil([&] { return drawings.givenUp() == 1 && drawings.held() == 1; }, 30000));
+    drawings.letThrough(drawings.started());
+    ASSERT_TRUE(waitUntil([&] { return ready == 1; }, 30000));
+    EXPECT_TRUE(cache.hasWholeBackdrop(pages[3], 1));
+    EXPECT_FALSE(cache.hasWholeBackdrop(pages[2], 1));
+    drawings.letGo(true);
+    cache.waitForBackdropWorker();
+    EXPECT_TRUE(cache.hasWholeBackdrop(pages[2], 1));
+    EXPECT_FALSE(cache.hasWholeBackdrop(pages[1], 1));
+    // Each page drawn once, the one given up aside.
+    EXPECT_EQ(drawings.started(), 3);
+}
+
+TEST_F(VectorSceneRenderCacheTest, PagesAheadThatWouldPushOutOneAnotherAreNotDrawn)
+{
+    // Rasters of 200 x 100 pixels (some 80 KB): the budget holds two of
+    // them, not three.
+    VectorSceneRenderCache cache(220 * 1024);
+    HeldDrawings drawings(cache);
+    drawings.letGo(true);
+    std::vector<TestPDFPage> printed(3);
+    const QByteArray pdf = makeTestPDF(printed);
+    QList<VectorPage> pages;
+    for (int i = 0; i < 3; ++i)
+        pages.append(pdfPage(pdf, i));
+    const QRectF all(0, 0, 200, 100);
+
+    // The canvas shows the middle page and, frame after frame, asks for the
+    // next and the previous ones ahead: only the next is drawn, once.
+    for (int frame = 0; frame < 5; ++frame) {
+        cache.backdropImages(pages[1], 1, all);
+        cache.drawAhead({{pages[2], 1}, {pages[0], 1}});
+        cache.waitForBackdropWorker();
+    }
+    EXPECT_TRUE(cache.hasWholeBackdrop(pages[1], 1));
+    EXPECT_TRUE(cache.hasWholeBackdrop(pages[2], 1));
+    EXPECT_FALSE(cache.hasWholeBackdrop(pages[0], 1));
+    EXPECT_EQ(drawings.started(), 2);
+}
+
 TEST_F(VectorSceneRenderCacheTest, UnreadablePDFsAndMissingPagesGiveNoBackdrop)
 {
     VectorSceneRenderCache cache;

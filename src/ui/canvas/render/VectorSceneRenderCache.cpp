@@ -228,7 +228,8 @@ struct VectorSceneRenderCache::DrawingLane {
 };
 
 VectorSceneRenderCache::VectorSceneRenderCache(qint64 imageBudgetBytes, QObject* parent, PictureBudget* sharedBudget)
-    : QObject(parent), m_images(imageBudgetBytes, sharedBudget), m_canvasLane(std::make_unique<DrawingLane>()),
+    : QObject(parent), m_images(imageBudgetBytes, sharedBudget), m_sharedBudget(sharedBudget),
+      m_canvasLane(std::make_unique<DrawingLane>()),
       m_miniatureLane(std::make_unique<DrawingLane>())
 {
 }
@@ -267,6 +268,7 @@ void VectorSceneRenderCache::dropAllDrawings()
     for (const DrawingAhead& ahead : std::as_const(m_drawingsAhead))
         ahead.dropped->store(true);
     m_drawingsAhead.clear();
+    m_aheadOrder.clear();
     m_canvasLane->giveUpStaleDrawing();
     m_miniatureLane->giveUpStaleDrawing();
 }
@@ -329,6 +331,11 @@ void VectorSceneRenderCache::releaseOtherDocuments(const QList<VectorPage>& page
     }
     m_miniatureLane->giveUpStaleDrawing();
     m_tooSlowAhead.clear();
+    m_cutShortUnsaid.clear();
+    QSet<QByteArray> pageIDs;
+    for (const VectorPage& page : pages)
+        pageIDs.insert(page.id.toRfc4122());
+    m_cardPictures.removeIf([&pageIDs](const QByteArray& key, const ImageLRUEntry&) { return !pageIDs.contains(key); });
     for (auto it = m_drawingsAhead.begin(); it != m_drawingsAhead.end();) {
         if (gone(it->pdf)) {
             // Asked for by the canvas meanwhile: asked for again if wanted.
@@ -861,6 +868,11 @@ QList<BackdropTile> VectorSceneRenderCache::backdropImages(const VectorPage& pag
     bool requested = false;
     if (auto exact = findBackdrop(source, whole, wholeRect)) {
         tiles.append(*exact);
+        // Drawn ahead and cut short at the drawing bound: said now that
+        // the canvas shows it.
+        if (wait == BackdropWait::allowStale && !m_cutShortUnsaid.isEmpty()
+            && m_cutShortUnsaid.remove(tileKey(source.key(), whole, wholeRect)))
+            emit backdropCutShort();
     } else if (wait == BackdropWait::exact) {
         if (auto rendered = renderNow(source, whole, wholeRect))
             tiles.append(*rendered);
@@ -920,6 +932,57 @@ QList<BackdropTile> VectorSceneRenderCache::backdropImages(const VectorPage& pag
     return tiles;
 }
 
+void VectorSceneRenderCache::keepCardPicture(const VectorPage& page, quint64 contentRevision, const QImage& picture)
+{
+    // Only a page with a backdrop ever waits for one.
+    if (!page.pdfPageData || picture.isNull())
+        return;
+    ImageLRUEntry entry;
+    entry.image = picture;
+    // Drawn pixel for pixel only when it is the size of the sheet on the
+    // device, which a raster of one pixel per pixel expects.
+    if (entry.image.devicePixelRatio() != 1)
+        entry.image.setDevicePixelRatio(1);
+    entry.version = contentRevision;
+    m_cardPictures.insert(page.id.toRfc4122(), std::move(entry));
+}
+
+std::optional<BackdropTile> VectorSceneRenderCache::cardPicture(const VectorPage& page, quint64 contentRevision)
+{
+    const ImageLRUEntry* entry = m_cardPictures.find(page.id.toRfc4122());
+    if (!entry || entry->version != contentRevision || entry->image.isNull() || !(page.width > 0)
+        || !(page.height > 0))
+        return std::nullopt;
+    return BackdropTile{entry->image, QRectF(0, 0, page.width, page.height)};
+}
+
+QList<BackdropTile> VectorSceneRenderCache::canvasBackdrop(const VectorPage& page, quint64 contentRevision,
+                                                           double pixelsPerPoint, const QRectF& visiblePageRect,
+                                                           BackdropWait wait, bool* pending)
+{
+    QList<BackdropTile> tiles = backdropImages(page, pixelsPerPoint, visiblePageRect, wait, pending);
+    if (wait == BackdropWait::exact)
+        return tiles;
+    const std::optional<PageBackdrop> backdrop = pageBackdrop(page, pixelsPerPoint);
+    if (!backdrop || findBackdrop(backdrop->source, backdrop->whole, QRect(QPoint(0, 0), backdrop->whole)))
+        return tiles;
+    // The whole page is still to come: the first tile, if any, is an older
+    // raster of it standing in. The card's picture stands in instead when
+    // it is nearer the resolution wanted, or when there is none.
+    const std::optional<BackdropTile> card = cardPicture(page, contentRevision);
+    if (!card)
+        return tiles;
+    const double wanted = backdrop->whole.width();
+    const auto distance = [wanted](const BackdropTile& tile) {
+        return std::abs(std::log(std::max(tile.image.width(), 1) / wanted));
+    };
+    if (tiles.isEmpty())
+        tiles.append(*card);
+    else if (distance(*card) < distance(tiles.first()))
+        tiles.first() = *card;
+    return tiles;
+}
+
 std::optional<BackdropTile> VectorSceneRenderCache::findBackdrop(const BackdropSource& source,
                                                                  const QSize& fullPixels, const QRect& pixelRect) const
 {
@@ -974,7 +1037,7 @@ std::optional<BackdropTile> VectorSceneRenderCache::renderNow(const BackdropSour
 }
 
 bool VectorSceneRenderCache::accept(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect,
-                                    RenderOutcome outcome, const QImage& image)
+                                    RenderOutcome outcome, const QImage& image, bool sayCutShort)
 {
     if (outcome == RenderOutcome::unreadable) {
         // Not a PDF, or no such page: remembered so it is not parsed again
@@ -987,7 +1050,7 @@ bool VectorSceneRenderCache::accept(const BackdropSource& source, const QSize& f
     if (outcome == RenderOutcome::failed || image.isNull())
         return false;
     store(source, fullPixels, pixelRect, image);
-    if (outcome == RenderOutcome::cutShort)
+    if (outcome == RenderOutcome::cutShort && sayCutShort)
         emit backdropCutShort();
     return true;
 }
@@ -1008,9 +1071,11 @@ void VectorSceneRenderCache::store(const BackdropSource& source, const QSize& fu
 std::pair<RenderOutcome, QImage> VectorSceneRenderCache::drawOnLane(DrawingLane& lane,
                                                                     const std::function<bool()>& stale,
                                                                     const BackdropSource& source,
-                                                                    const QSize& fullPixels, const QRect& pixelRect)
+                                                                    const QSize& fullPixels, const QRect& pixelRect,
+                                                                    const std::function<void()>& begins)
 {
     const DrawingGate gate = drawingGate();
+    QElapsedTimer spent;
     auto drawn = renderBackdropPixels(
         lane.document, source, fullPixels, pixelRect, m_drawingBoundMs.load(),
         [&](const std::shared_ptr<PDFCancel>& cancel) {
@@ -1022,15 +1087,29 @@ std::pair<RenderOutcome, QImage> VectorSceneRenderCache::drawOnLane(DrawingLane&
                     return false;
                 lane.drawing = cancel;
                 lane.drawingStale = stale;
+                if (begins)
+                    begins();
             }
             if (gate)
                 gate(*cancel);
+            spent.start();
             return true;
         });
+    // How long the canvas's pages take to draw decides how far ahead they
+    // are drawn; a drawing given up says nothing of it.
+    if (&lane == m_canvasLane.get() && spent.isValid() && !stale()
+        && (drawn.first == RenderOutcome::image || drawn.first == RenderOutcome::cutShort))
+        m_lastCanvasDrawingMs.store(spent.elapsed());
     std::lock_guard hold(lane.lock);
     lane.drawing.reset();
     lane.drawingStale = {};
     return drawn;
+}
+
+bool VectorSceneRenderCache::drawsQuickly() const
+{
+    const qint64 last = m_lastCanvasDrawingMs.load();
+    return last >= 0 && last < m_quickDrawingMs.load();
 }
 
 void VectorSceneRenderCache::schedule(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect)
@@ -1123,19 +1202,31 @@ bool VectorSceneRenderCache::hasWholeBackdrop(const VectorPage& page, double pix
 void VectorSceneRenderCache::drawAhead(const QList<AheadOfTurn>& pages)
 {
     QSet<QByteArray> wanted;
-    QList<std::pair<BackdropSource, QSize>> missing;
+    // The rasters still to draw, in the order wanted.
+    QList<std::pair<QByteArray, std::pair<BackdropSource, QSize>>> toDraw;
+    // The canvas's page and the pages ahead are kept together within most
+    // of the budget, the rest left to the other pictures.
+    qint64 room = m_images.budget();
+    if (m_sharedBudget)
+        room = std::min(room, m_sharedBudget->budget());
+    room = room / 4 * 3;
+    // The bytes of the canvas's page and of the pages so far.
+    std::optional<qint64> held;
     for (const AheadOfTurn& ahead : pages) {
         std::optional<PageBackdrop> backdrop = pageBackdrop(ahead.page, ahead.pixelsPerPoint);
         if (!backdrop)
             continue;
+        const qint64 bytes = qint64(backdrop->whole.width()) * backdrop->whole.height() * 4;
+        held = held ? *held + bytes : 2 * bytes;
+        if (*held > room)
+            break;
         const QRect wholeRect(QPoint(0, 0), backdrop->whole);
         const QByteArray key = tileKey(backdrop->source.key(), backdrop->whole, wholeRect);
         if (wanted.contains(key) || key == m_pendingKey || m_tooSlowAhead.contains(key)
             || findBackdrop(backdrop->source, backdrop->whole, wholeRect))
             continue;
         wanted.insert(key);
-        if (!m_drawingsAhead.contains(key))
-            missing.append({std::move(backdrop->source), backdrop->whole});
+        toDraw.append({key, {std::move(backdrop->source), backdrop->whole}});
     }
     // Pages the canvas has moved away from are not drawn.
     bool dropped = false;
@@ -1150,69 +1241,108 @@ void VectorSceneRenderCache::drawAhead(const QList<AheadOfTurn>& pages)
     }
     if (dropped)
         m_canvasLane->giveUpStaleDrawing();
-    for (const auto& [source, fullPixels] : std::as_const(missing)) {
-        const QRect pixelRect(QPoint(0, 0), fullPixels);
-        const QByteArray key = tileKey(source.key(), fullPixels, pixelRect);
-        auto droppedFlag = std::make_shared<std::atomic<bool>>(false);
-        auto begun = std::make_shared<std::atomic<bool>>(false);
-        m_drawingsAhead.insert(key, DrawingAhead{source.pdf, droppedFlag, begun});
-        ++m_jobsUnderWay;
-        m_canvasLane->pool.start(
-            handedOver([this, key, droppedFlag, begun, source, fullPixels, pixelRect] {
-                const JobUnderWay job(m_jobsUnderWay);
-                begun->store(true);
-                // A drawing ahead also gives way to a canvas page waiting
-                // for the thread; it is asked for again after it.
-                const auto stale = [this, droppedFlag] {
-                    return droppedFlag->load() || m_canvasPagesWaiting.load() > 0;
-                };
-                const auto gaveWay = [this, key, droppedFlag, source, fullPixels, pixelRect] {
-                    QMetaObject::invokeMethod(
-                        this,
-                        handedOver([this, key, droppedFlag, source, fullPixels, pixelRect] {
-                            const auto entry = m_drawingsAhead.constFind(key);
-                            if (entry == m_drawingsAhead.constEnd() || entry->dropped != droppedFlag)
-                                return;
-                            m_drawingsAhead.erase(entry);
-                            // The canvas had come to this page: its drawing
-                            // is asked for anew.
-                            if (key == m_pendingKey) {
-                                m_pendingKey.clear();
-                                schedule(source, fullPixels, pixelRect);
-                            }
-                        }),
-                        Qt::QueuedConnection);
-                };
-                if (stale())
-                    return gaveWay();
-                const auto [outcome, image] = drawOnLane(*m_canvasLane, stale, source, fullPixels, pixelRect);
-                if (stale())
-                    return gaveWay();
+    m_aheadOrder.removeIf([this](const QByteArray& key) { return !m_drawingsAhead.contains(key); });
+
+    // Those only queued are drawn in the order now wanted: when the queue
+    // holds them in another order, they are queued anew.
+    const auto waiting = [this](const QByteArray& key) {
+        const auto entry = m_drawingsAhead.constFind(key);
+        return entry != m_drawingsAhead.constEnd() && !entry->begun->load() && key != m_pendingKey;
+    };
+    QList<QByteArray> queued;
+    for (const QByteArray& key : std::as_const(m_aheadOrder)) {
+        if (waiting(key))
+            queued.append(key);
+    }
+    QList<QByteArray> wantedOrder;
+    for (const auto& [key, raster] : std::as_const(toDraw)) {
+        if (!m_drawingsAhead.contains(key) || waiting(key))
+            wantedOrder.append(key);
+    }
+    if (queued != wantedOrder.mid(0, queued.size())) {
+        for (const QByteArray& key : std::as_const(queued)) {
+            m_drawingsAhead.value(key).dropped->store(true);
+            m_drawingsAhead.remove(key);
+        }
+        m_aheadOrder.removeIf([this](const QByteArray& key) { return !m_drawingsAhead.contains(key); });
+    }
+    for (const auto& [key, raster] : std::as_const(toDraw)) {
+        if (!m_drawingsAhead.contains(key))
+            queueAhead(raster.first, raster.second);
+    }
+}
+
+void VectorSceneRenderCache::queueAhead(const BackdropSource& source, const QSize& fullPixels)
+{
+    const QRect pixelRect(QPoint(0, 0), fullPixels);
+    const QByteArray key = tileKey(source.key(), fullPixels, pixelRect);
+    auto droppedFlag = std::make_shared<std::atomic<bool>>(false);
+    auto begun = std::make_shared<std::atomic<bool>>(false);
+    m_drawingsAhead.insert(key, DrawingAhead{source.pdf, droppedFlag, begun});
+    m_aheadOrder.removeAll(key);
+    m_aheadOrder.append(key);
+    ++m_jobsUnderWay;
+    m_canvasLane->pool.start(
+        handedOver([this, key, droppedFlag, begun, source, fullPixels, pixelRect] {
+            const JobUnderWay job(m_jobsUnderWay);
+            // A drawing ahead also gives way to a canvas page waiting
+            // for the thread; it is asked for again after it.
+            const auto stale = [this, droppedFlag] {
+                return droppedFlag->load() || m_canvasPagesWaiting.load() > 0;
+            };
+            const auto gaveWay = [this, key, droppedFlag, source, fullPixels, pixelRect] {
                 QMetaObject::invokeMethod(
                     this,
-                    handedOver([this, key, droppedFlag, source, fullPixels, pixelRect, outcome = outcome,
-                                image = image] {
-                        if (droppedFlag->load())
+                    handedOver([this, key, droppedFlag, source, fullPixels, pixelRect] {
+                        const auto entry = m_drawingsAhead.constFind(key);
+                        if (entry == m_drawingsAhead.constEnd() || entry->dropped != droppedFlag)
                             return;
-                        m_drawingsAhead.remove(key);
-                        // The canvas came to this page while it was drawn.
-                        const bool asked = key == m_pendingKey;
-                        if (asked)
+                        m_drawingsAhead.erase(entry);
+                        // The canvas had come to this page: its drawing
+                        // is asked for anew.
+                        if (key == m_pendingKey) {
                             m_pendingKey.clear();
-                        // A page that ran past the drawing bound is not
-                        // drawn ahead again, and is kept only once it is
-                        // on the canvas, where its being cut short is said.
-                        if (outcome == RenderOutcome::cutShort && !asked) {
-                            m_tooSlowAhead.insert(key);
-                            return;
+                            schedule(source, fullPixels, pixelRect);
                         }
-                        if (accept(source, fullPixels, pixelRect, outcome, image))
-                            emit backdropReady();
                     }),
                     Qt::QueuedConnection);
-            }),
-            kDrawingAheadPriority);
-    }
+            };
+            if (stale())
+                return gaveWay();
+            // Only from now on may the canvas take this drawing for its
+            // own: until then it is merely queued.
+            const auto [outcome, image] = drawOnLane(*m_canvasLane, stale, source, fullPixels, pixelRect,
+                                                     [&begun] { begun->store(true); });
+            if (stale())
+                return gaveWay();
+            QMetaObject::invokeMethod(
+                this,
+                handedOver([this, key, droppedFlag, source, fullPixels, pixelRect, outcome = outcome,
+                            image = image] {
+                    if (droppedFlag->load())
+                        return;
+                    m_drawingsAhead.remove(key);
+                    // The canvas came to this page while it was drawn.
+                    const bool asked = key == m_pendingKey;
+                    if (asked)
+                        m_pendingKey.clear();
+                    // A page that ran past the drawing bound is not drawn
+                    // ahead again. It is kept as far as it was drawn, and
+                    // its being cut short is said once it is on the canvas.
+                    if (outcome == RenderOutcome::cutShort && !asked) {
+                        m_tooSlowAhead.insert(key);
+                        if (accept(source, fullPixels, pixelRect, outcome, image, false)) {
+                            m_cutShortUnsaid.insert(key);
+                            emit backdropReady();
+                        }
+                        return;
+                    }
+                    if (accept(source, fullPixels, pixelRect, outcome, image))
+                        emit backdropReady();
+                }),
+                Qt::QueuedConnection);
+        }),
+        kDrawingAheadPriority);
 }
 
 void VectorSceneRenderCache::deliver(quint64 generation, const BackdropSource& source, const QSize& fullPixels,

@@ -59,10 +59,11 @@ struct BackdropTile {
 // the cache (each with its own PDF document), never on the thread that asks
 // for them: the canvas's on one, the miniatures' on another, so that the
 // page on the canvas never waits behind a miniature. Meanwhile the nearest
-// older raster of the page is drawn scaled, or none. A canvas drawing that
-// a newer request has overtaken is given up where it is, and its result
-// dropped. The pages the canvas may turn to next are drawn ahead on its
-// thread whenever its own page has nothing left to draw.
+// older raster of the page is drawn scaled, or the picture its card last
+// showed, or none. A canvas drawing that a newer request has overtaken is
+// given up where it is, and its result dropped. The pages the canvas may
+// turn to next are drawn ahead on its thread whenever its own page has
+// nothing left to draw.
 class VectorSceneRenderCache : public QObject {
     Q_OBJECT
 
@@ -78,6 +79,12 @@ public:
     // A backdrop still being drawn after this long is given up: what was
     // drawn by then is shown and backdropCutShort() says so.
     static constexpr int kDrawingBoundMs = 5000;
+    // The canvas's pages draw quickly while the last one drawn on its
+    // thread took less than this long.
+    static constexpr int kQuickDrawingMs = 150;
+    // The pictures the cards showed, kept for the canvas, within this many
+    // bytes (mostly the very images the cards hold).
+    static constexpr qint64 kCardPictureBudgetBytes = 48LL * 1024 * 1024;
 
     // Images are held within `imageBudgetBytes` and, with `sharedBudget`,
     // within that budget of all the window's picture caches too.
@@ -134,9 +141,37 @@ public:
     // canvas's own page has nothing left to draw: a request for the canvas's
     // page gives up such a drawing in progress, unless it is of that very
     // raster, which then carries on as the canvas's. A page left out of the
-    // next call is dropped, given up where it is being drawn. Pages drawn
-    // already at that size are passed over.
+    // next call is dropped, given up where it is being drawn; those still
+    // waiting are drawn in the order of the latest call. Pages drawn
+    // already at that size are passed over, and those that would not fit
+    // in the image budget with the canvas's page (taken to be as large as
+    // the first) and the pages before them are left out: drawn, they
+    // would push out one another. A page that runs past the
+    // drawing bound is kept as far as it was drawn, and backdropCutShort()
+    // says so when the canvas first shows it.
     void drawAhead(const QList<AheadOfTurn>& pages);
+
+    // Whether the last backdrop finished on the canvas's drawing thread took
+    // less than quickDrawingMs() (false until one has, and always with 0):
+    // pages further away are worth drawing ahead only then.
+    bool drawsQuickly() const;
+    void setQuickDrawingMs(int milliseconds) { m_quickDrawingMs.store(milliseconds); }
+    int quickDrawingMs() const { return m_quickDrawingMs.load(); }
+
+    // The picture a card shows of the page (its backdrop drawn in), made
+    // for the page's content revision `contentRevision`: the canvas shows
+    // it scaled while the page has no raster of its own.
+    void keepCardPicture(const VectorPage& page, quint64 contentRevision, const QImage& picture);
+    // That picture, over the whole page, while it was made for this
+    // revision; nothing otherwise.
+    std::optional<BackdropTile> cardPicture(const VectorPage& page, quint64 contentRevision);
+    // The rasters to draw for the canvas's page (backdropImages()), where
+    // its whole page is not drawn at `pixelsPerPoint` yet, with the picture
+    // at hand nearest to that resolution standing in for it: an older
+    // raster or the picture its card showed (for content revision
+    // `contentRevision`).
+    QList<BackdropTile> canvasBackdrop(const VectorPage& page, quint64 contentRevision, double pixelsPerPoint,
+                                       const QRectF& visiblePageRect, BackdropWait wait, bool* pending = nullptr);
 
     // Whether the raster of the page's whole backdrop at `pixelsPerPoint`
     // is kept (as backdropImages() would first look for it).
@@ -283,8 +318,9 @@ private:
     void store(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect, const QImage& image);
     // Keeps what a drawing gave (or that the PDF cannot be read); false
     // when nothing was kept.
+    // A raster cut short is said at once, unless `sayCutShort` is off.
     bool accept(const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect, RenderOutcome outcome,
-                const QImage& image);
+                const QImage& image, bool sayCutShort = true);
     void deliver(quint64 generation, const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect,
                  RenderOutcome outcome, const QImage& image);
     // Every request still queued is dropped and every drawing in progress
@@ -294,8 +330,13 @@ private:
     struct DrawingLane;
     // Draws on `lane`'s thread unless `stale()`; the drawing can be given
     // up from the main thread while `stale()` holds (DrawingLane).
+    // `begins` is told when the drawing itself begins.
     std::pair<RenderOutcome, QImage> drawOnLane(DrawingLane& lane, const std::function<bool()>& stale,
-                                      const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect);
+                                      const BackdropSource& source, const QSize& fullPixels, const QRect& pixelRect,
+                                      const std::function<void()>& begins = {});
+    // Queues the drawing ahead of one page's whole raster on the canvas's
+    // thread.
+    void queueAhead(const BackdropSource& source, const QSize& fullPixels);
 
     std::optional<QUuid> m_cachedPageID;
     quint64 m_cachedRevision = 0;
@@ -352,6 +393,7 @@ private:
     std::optional<SelectedPlaces> m_selectedPlaces;
 
     ImageLRU m_images;
+    PictureBudget* m_sharedBudget = nullptr;
     TextLayoutCache m_textLayouts;
     SheetLayer m_sheetLayers[3];
     LiveLayer m_liveLayer;
@@ -380,15 +422,27 @@ private:
     int m_miniatureOrder = 0;
     // The drawings ahead of a turn queued or being drawn on the canvas's
     // thread, by tile key: the PDF they draw, the flag that drops them and
-    // whether they have begun.
+    // whether their drawing has begun (a job only queued, or taken from the
+    // queue but not drawing yet, has not).
     struct DrawingAhead {
         QByteArray pdf;
         std::shared_ptr<std::atomic<bool>> dropped;
         std::shared_ptr<std::atomic<bool>> begun;
     };
     QHash<QByteArray, DrawingAhead> m_drawingsAhead;
+    // The keys of m_drawingsAhead in the order they were queued.
+    QList<QByteArray> m_aheadOrder;
     // Rasters whose drawing ahead ran past the drawing bound.
     QSet<QByteArray> m_tooSlowAhead;
+    // Of those, the ones kept as far as they were drawn whose being cut
+    // short has not been said yet.
+    QSet<QByteArray> m_cutShortUnsaid;
+    std::atomic<int> m_quickDrawingMs{kQuickDrawingMs};
+    // How long the last drawing finished on the canvas's thread took; -1
+    // before any.
+    std::atomic<qint64> m_lastCanvasDrawingMs{-1};
+    // The cards' pictures by page id, with the content revision they show.
+    ImageLRU m_cardPictures{kCardPictureBudgetBytes};
     DrawingGate drawingGate() const;
     mutable std::mutex m_gateLock;
     DrawingGate m_drawingGate;

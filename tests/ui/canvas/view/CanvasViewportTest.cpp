@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace zelvane;
@@ -323,6 +324,8 @@ TEST_F(CanvasViewportTest, PagesAroundTheCurrentOneAreDrawnAheadSoThatATurnShows
     const QList<VectorPage>& pages = model->controller().document().pages;
 
     VectorSceneRenderCache cache;
+    // These pages draw quickly: those two away are drawn ahead too.
+    cache.setQuickDrawingMs(std::numeric_limits<int>::max());
     HeldDrawings drawings(cache);
     drawings.letGo(true);
     SinglePageCanvas shown(*model, cache);
@@ -363,4 +366,117 @@ TEST_F(CanvasViewportTest, PagesAroundTheCurrentOneAreDrawnAheadSoThatATurnShows
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return cache.hasWholeBackdrop(pages[2], shown.geometry().scale() * shown.devicePixelRatioF()); },
         30000));
+}
+
+TEST_F(CanvasViewportTest, SlowPagesHaveOnlyTheNextAndThePreviousDrawnAheadInThatOrder)
+{
+    view->hide();
+    VectorDocument document = model->controller().document();
+    document.pages = colouredPages({Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta, Qt::yellow});
+    model->controller().setDocument(document);
+    model->controller().setCurrentPageIndex(2);
+    const QList<VectorPage>& pages = model->controller().document().pages;
+
+    // Pages slow to draw; the drawings are let through one at a time.
+    VectorSceneRenderCache cache;
+    cache.setQuickDrawingMs(0);
+    HeldDrawings drawings(cache);
+    int delivered = 0;
+    QObject::connect(&cache, &VectorSceneRenderCache::backdropReady, [&delivered] { ++delivered; });
+    SinglePageCanvas shown(*model, cache);
+    shown.resize(600, 400);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    const auto drawn = [&](qsizetype index) {
+        return cache.hasWholeBackdrop(pages[index], shown.geometry().scale() * shown.devicePixelRatioF());
+    };
+    const auto drawnOnly = [&](const QList<qsizetype>& expected) {
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            if (drawn(i) != expected.contains(i))
+                return false;
+        }
+        return true;
+    };
+    const auto letThrough = [&](int count) {
+        drawings.letThrough(count);
+        return QTest::qWaitFor([&] { return delivered == count; }, 30000);
+    };
+
+    // The canvas's page, then the next one, then the previous one.
+    ASSERT_TRUE(letThrough(1));
+    EXPECT_TRUE(drawnOnly({2}));
+    ASSERT_TRUE(letThrough(2));
+    EXPECT_TRUE(drawnOnly({2, 3}));
+    ASSERT_TRUE(letThrough(3));
+    EXPECT_TRUE(drawnOnly({1, 2, 3}));
+    // Nothing further: the pages two away are not worth their cost.
+    drawings.letGo(true);
+    shown.update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cache.isDrawing(); }, 30000));
+    QApplication::processEvents();
+    EXPECT_FALSE(cache.isDrawing());
+    EXPECT_EQ(drawings.started(), 3);
+
+    // A turn costs one drawing: the page after the new one.
+    model->controller().setCurrentPageIndex(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(4) && !cache.isDrawing(); }, 30000));
+    QApplication::processEvents();
+    EXPECT_FALSE(cache.isDrawing());
+    EXPECT_EQ(drawings.started(), 4);
+    EXPECT_TRUE(drawnOnly({1, 2, 3, 4}));
+
+    // Once pages draw quickly, those two away are drawn too, after the
+    // next and the previous.
+    cache.setQuickDrawingMs(std::numeric_limits<int>::max());
+    shown.update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(5) && drawn(1) && !cache.isDrawing(); }, 30000));
+    EXPECT_EQ(drawings.started(), 5);
+    EXPECT_TRUE(drawnOnly({1, 2, 3, 4, 5}));
+}
+
+TEST_F(CanvasViewportTest, APageDrawnAheadPastItsBoundIsKeptAndShownAsFarAsItWentWhenTurnedTo)
+{
+    view->hide();
+    // A page quick to draw, then one that runs past the bound.
+    VectorDocument document = model->controller().document();
+    document.pages = {VectorPage::make(QUuid::createUuid(), QStringLiteral("PDF"), 200, 100,
+                                       QStringLiteral("#FFFFFF"), makeFilledTestPDF(200, 100, Qt::green), 0),
+                      VectorPage::make(QUuid::createUuid(), QStringLiteral("PDF"), 200, 100,
+                                       QStringLiteral("#FFFFFF"), slowlyFinishedPage(), 0)};
+    model->controller().setDocument(document);
+    const QList<VectorPage>& pages = model->controller().document().pages;
+
+    VectorSceneRenderCache cache;
+    cache.setDrawingBoundMs(300);
+    HeldDrawings drawings(cache);
+    drawings.letGo(true);
+    SinglePageCanvas shown(*model, cache);
+    shown.resize(600, 400);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    const auto drawn = [&](qsizetype index) {
+        return cache.hasWholeBackdrop(pages[index], shown.geometry().scale() * shown.devicePixelRatioF());
+    };
+
+    // The slow page is drawn ahead as far as the bound lets it, and kept;
+    // nothing is said while it is not shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawings.started() == 2 && !cache.isDrawing(); }, 60000));
+    QApplication::processEvents();
+    EXPECT_TRUE(drawn(0));
+    EXPECT_TRUE(drawn(1));
+    const QString said = QStringLiteral("Drawing the page took too long and was stopped: it is shown as far as it was drawn.");
+    EXPECT_NE(model->controller().statusMessage(), said);
+
+    // Turned to, it shows at once as far as it was drawn, without being
+    // drawn again, and the status line says why it is unfinished.
+    model->controller().setCurrentPageIndex(1);
+    const PageCanvasGeometry geom = shown.geometry();
+    const QImage shot = shown.grab().toImage();
+    EXPECT_TRUE(colorNear(shot.pixel(geom.pageToPane(VectorPoint{50, 50}).toPoint()), Qt::red));
+    EXPECT_TRUE(colorNear(shot.pixel(geom.pageToPane(VectorPoint{150, 50}).toPoint()), Qt::white));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->controller().statusMessage() == said; }, 30000))
+        << model->controller().statusMessage().toStdString();
+    QApplication::processEvents();
+    EXPECT_FALSE(cache.isDrawing());
+    EXPECT_EQ(drawings.started(), 2);
 }

@@ -40,6 +40,16 @@ public:
         }
         m_changed.notify_all();
     }
+    // Lets through the drawings started first, `total` of them in all
+    // (counting those let through before), and holds the others.
+    void letThrough(int total)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_letThrough = total;
+        }
+        m_changed.notify_all();
+    }
     int started() const { return read(m_started); }
     int held() const { return read(m_held); }
     int givenUp() const { return read(m_givenUp); }
@@ -49,14 +59,14 @@ private:
     void hold(const PDFCancel& cancel)
     {
         std::unique_lock lock(m_lock);
-        ++m_started;
+        const int mine = m_started++;
         if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
             ++m_onWindowThread;
             return;
         }
         ++m_held;
         // The cancel has nothing to wait on: it is looked at again and again.
-        while (!m_open && !cancel.isCancelled())
+        while (!m_open && mine >= m_letThrough && !cancel.isCancelled())
             m_changed.wait_for(lock, std::chrono::milliseconds(2));
         --m_held;
         if (cancel.isCancelled())
@@ -72,6 +82,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_open = false;
+    int m_letThrough = 0;
     int m_started = 0;
     int m_held = 0;
     int m_givenUp = 0;

@@ -404,3 +404,82 @@ TEST_F(PageCardsTest, TheCardsInViewHaveTheirBackdropsDrawnBeforeThoseScrolledPa
     cache.stopBackdropWorker();
     cache.setDrawingGate({});
 }
+
+TEST_F(PageCardsTest, AClickOnADrawnCardShowsItsPictureOnTheCanvasUntilThePageIsDrawnThere)
+{
+    view->hide();
+    // Four pages of one PDF, each of its own colour.
+    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    std::vector<TestPDFPage> printed(size_t(colours.size()));
+    for (qsizetype i = 0; i < colours.size(); ++i)
+        printed[size_t(i)].fills = {{QRectF(0, 0, 200, 100), colours[i]}};
+    const QByteArray pdf = makeTestPDF(printed);
+    VectorDocument document = controller().document();
+    document.pages.clear();
+    for (qsizetype i = 0; i < colours.size(); ++i)
+        document.pages.append(VectorPage::make(QUuid::createUuid(), QStringLiteral("PDF"), 200, 100,
+                                               QStringLiteral("#FFFFFF"), pdf, i));
+    controller().setDocument(document);
+    const QList<VectorPage>& pages = controller().document().pages;
+
+    // A cache whose budget holds the backdrops of the four cards and little
+    // more, as the pictures of a window share one.
+    VectorSceneRenderCache cache(1024 * 1024);
+    HeldDrawings drawings(cache);
+    drawings.letGo(true);
+    CanvasViewportView window(*model, cache);
+    window.resize(400, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PageCardsView& grid = *window.pageCards();
+    grid.finishThumbnails();
+    const double cardPixelsPerPoint = grid.cardWidth() * grid.devicePixelRatioF() / 200;
+    const auto cardShows = [&](qsizetype index) {
+        MultiPageCardView* shown = grid.cardFor(index);
+        if (!shown)
+            return false;
+        const QImage shot = shown->grab().toImage();
+        return bool(colorNear(shot.pixel(shown->thumbnailRect().center()), colours[index]));
+    };
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        ASSERT_TRUE(cache.hasWholeBackdrop(pages[i], cardPixelsPerPoint));
+    // A large picture of another document then takes the place of the
+    // backdrop used least lately: the cards show their pictures all the
+    // same.
+    const VectorPage other = VectorPage::make(QUuid::createUuid(), QStringLiteral("Other"), 200, 100,
+                                              QStringLiteral("#FFFFFF"), makeFilledTestPDF(200, 100, Qt::black), 0);
+    ASSERT_EQ(cache.backdropImages(other, 2, QRectF(0, 0, 200, 100), VectorSceneRenderCache::BackdropWait::exact)
+                  .size(),
+              1);
+    qsizetype chosen = -1;
+    for (qsizetype i = 0; i < pages.size() && chosen < 0; ++i) {
+        grid.revealCard(i);
+        if (cardShows(i) && !cache.hasWholeBackdrop(pages[i], cardPixelsPerPoint))
+            chosen = i;
+    }
+    ASSERT_GE(chosen, 0);
+
+    // The canvas's own drawing of that page is held: meanwhile it shows the
+    // card's picture, scaled, rather than an empty sheet.
+    drawings.letGo(false);
+    const int before = drawings.started();
+    MultiPageCardView& clicked = *grid.cardFor(chosen);
+    QTest::mouseClick(&clicked, Qt::LeftButton, {}, clicked.thumbnailRect().center());
+    ASSERT_EQ(model->displayMode(), CanvasDisplayMode::singlePage);
+    ASSERT_EQ(controller().currentPageIndex(), chosen);
+    SinglePageCanvas& canvas = *window.singlePageCanvas();
+    const auto middle = [&] {
+        const QImage shot = canvas.grab().toImage();
+        return QColor(shot.pixel(canvas.geometry().pageToPane(VectorPoint{100, 50}).toPoint()));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawings.started() > before && drawings.held() == 1; }, 30000));
+    const PageCanvasGeometry geom = canvas.geometry();
+    EXPECT_FALSE(cache.hasWholeBackdrop(pages[chosen], geom.scale() * canvas.devicePixelRatioF()));
+    EXPECT_TRUE(colorNear(middle().rgb(), colours[chosen])) << middle().name().toStdString();
+
+    // Drawn, the page shows its own raster.
+    drawings.letGo(true);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return cache.hasWholeBackdrop(pages[chosen], geom.scale() * canvas.devicePixelRatioF()); }, 30000));
+    EXPECT_TRUE(colorNear(middle().rgb(), colours[chosen])) << middle().name().toStdString();
+}
