@@ -10,6 +10,7 @@
 #include "pdf/PDFDrawingDeadline.h"
 #include "pdf/PDFImport.h"
 #include "support/EventLoopStallProbe.h"
+#include "support/SanitizerBuild.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -232,6 +233,7 @@ std::optional<CodecError> waitForOpen(VectorController& controller, const QStrin
 
 TEST_F(VectorControllerFilesTest, AnOpenThatRunsOutOfMemoryKeepsTheDocumentAndRoomToDrawIt)
 {
+    ZELVANE_SKIP_MEMORY_LIMITS_UNDER_SANITIZER();
     const VectorDocument before = editSomething();
     const QString path = scratchPath(QStringLiteral("large.pdf"));
     const QString small = scratchPath(QStringLiteral("small.pdf"));
