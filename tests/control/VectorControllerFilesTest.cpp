@@ -11,6 +11,7 @@
 #include "pdf/PDFImport.h"
 #include "support/AddressLimit.h"
 #include "support/EventLoopStallProbe.h"
+#include "support/SanitizerBuild.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -216,8 +217,7 @@ std::optional<CodecError> waitForOpen(VectorController& controller, const QStrin
 
 TEST_F(VectorControllerFilesTest, AnOpenThatRunsOutOfMemoryKeepsTheDocumentAndRoomToDrawIt)
 {
-    if (underSanitizer())
-        GTEST_SKIP() << "an address limit would take the sanitizer's own memory";
+    ZELVANE_SKIP_MEMORY_LIMITS_UNDER_SANITIZER();
     const VectorDocument before = editSomething();
     const QString path = scratchPath(QStringLiteral("large.pdf"));
     const QString small = scratchPath(QStringLiteral("small.pdf"));
@@ -282,8 +282,7 @@ TEST_F(VectorControllerFilesTest, AnOpenThatRunsOutOfMemoryKeepsTheDocumentAndRo
 
 TEST_F(VectorControllerFilesTest, AnExportThatRunsOutOfMemoryFailsAndKeepsTheDocument)
 {
-    if (underSanitizer())
-        GTEST_SKIP() << "an address limit would take the sanitizer's own memory";
+    ZELVANE_SKIP_MEMORY_LIMITS_UNDER_SANITIZER();
     // A drawing of many shapes, whose PDF takes more memory than is left.
     QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000\" height=\"2000\">";
     for (int i = 0; i < 40000; ++i) {

@@ -13,23 +13,6 @@
 
 namespace zelvane::testing {
 
-// Whether the tests run under a sanitizer, whose shadow memory an address
-// limit takes from under it: such tests skip their limit.
-inline bool underSanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
-}
-
 // The address space the process has mapped.
 inline qint64 addressSpaceInUse()
 {

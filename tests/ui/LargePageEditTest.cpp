@@ -8,6 +8,7 @@
 #include "panels/sidebar/PageListModel.h"
 #include "window/MainWindow.h"
 #include "support/AddressLimit.h"
+#include "support/SanitizerBuild.h"
 
 #include <QAbstractItemView>
 #include <QSignalSpy>
@@ -230,8 +231,7 @@ TEST_F(LargePageEditTest, ASignatureOnAPageOfAMillionCostsWhatItDraws)
 // and its unsaved changes stay; with room again, the page is drawn.
 TEST_F(LargePageEditTest, AFirstPaintThatRunsOutOfMemoryKeepsTheWindowAndTheDocument)
 {
-    if (zelvane::testing::underSanitizer())
-        GTEST_SKIP() << "an address limit would take the sanitizer's own memory";
+    ZELVANE_SKIP_MEMORY_LIMITS_UNDER_SANITIZER();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

@@ -129,6 +129,13 @@ void PageDrawingThreads::letGoOf(std::shared_ptr<void> held)
     }
 }
 
+int PageDrawingThreads::stillToLetGoOf()
+{
+    LettingGo& pending = lettingGo();
+    const std::lock_guard<std::mutex> lock(pending.mutex);
+    return pending.left;
+}
+
 void PageDrawingThreads::work()
 {
     // The jobs for every thread this thread has run (all were handed in

@@ -35,6 +35,9 @@ public:
     // over). The program waits for what was handed over before its statics
     // are destroyed, as what is let go of may use them.
     void letGoOf(std::shared_ptr<void> held);
+    // How many of the holdings handed to letGoOf() are not let go of yet:
+    // one counts until its last reference is gone.
+    static int stillToLetGoOf();
 
 private:
     // Throws std::system_error when not even one thread can be made.

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <future>
+#include <latch>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -118,6 +119,66 @@ TEST(PageDrawingThreadsTest, EndedJobsAreHandedOnWhileAnEarlierOneStillRuns)
     ends[0].set_value();
     handing.join();
     EXPECT_EQ(handed, (std::vector<size_t>{1, 3, 0, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+// Returns once every job handed to the threads before has ended: each
+// thread holds one of its jobs at the same time.
+void waitForEarlierJobs(PageDrawingThreads& threads)
+{
+    std::latch all(threads.count());
+    std::vector<std::future<void>> jobs;
+    for (int i = 0; i < threads.count(); ++i)
+        jobs.push_back(threads.run([&] { all.arrive_and_wait(); }));
+    for (std::future<void>& job : jobs)
+        job.get();
+}
+
+TEST(PageDrawingThreadsTest, WhatIsLetGoOfCountsUntilItIsGone)
+{
+    PageDrawingThreads* const threads = PageDrawingThreads::shared();
+    ASSERT_NE(threads, nullptr);
+    waitForEarlierJobs(*threads);
+    const int before = PageDrawingThreads::stillToLetGoOf();
+
+    // A holding whose letting go is held up by the test once it began.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool going = false;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    struct Held {
+        explicit Held(std::shared_ptr<Gate> held) : gate(std::move(held)) {}
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        std::shared_ptr<Gate> gate;
+        ~Held()
+        {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            gate->going = true;
+            gate->changed.notify_all();
+            gate->changed.wait(lock, [&] { return gate->open; });
+        }
+    };
+    threads->letGoOf(std::make_shared<Held>(gate));
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->changed.wait(lock, [&] { return gate->going; });
+    }
+    // Being let go of, not gone yet.
+    EXPECT_EQ(PageDrawingThreads::stillToLetGoOf(), before + 1);
+    {
+        const std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->changed.notify_all();
+    waitForEarlierJobs(*threads);
+    EXPECT_EQ(PageDrawingThreads::stillToLetGoOf(), before);
 }
 
 }  // namespace

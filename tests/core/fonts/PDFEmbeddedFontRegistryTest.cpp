@@ -6,10 +6,12 @@
 #include "fonts/FontLookup.h"
 #include "fonts/PDFEmbeddedFontRegistry.h"
 #include "fonts/ScanFaceMatching.h"
+#include "fonts/TrueTypeRepair.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QSet>
 #include <QTemporaryDir>
@@ -402,6 +404,75 @@ TEST_F(PDFEmbeddedFontRegistryTest, TellsProgramsWithoutOutlines)
     ASSERT_TRUE(lateRaw.isValid());
     EXPECT_FALSE(fonts::drawsNoOutlines(lateRaw));
     EXPECT_TRUE(fonts::drawsNoOutlines(QRawFont(empty, 12)));
+}
+
+TEST_F(PDFEmbeddedFontRegistryTest, AProgramWhoseLocaPointsPastItsGlyfDoesNotDrawItsGlyphs)
+{
+    // "A" drawn by the program's last glyph, whose outline is moved to the
+    // end of 'glyf'. FreeType cuts the last glyph's stretch at the end of
+    // the table and draws it, wherever 'loca' says it ends.
+    TestFontOptions options{"Zelvane Loca Past", "Regular", "ZelvaneLocaPast-Regular"};
+    options.characters = QStringLiteral("A");
+    const QByteArray base = makeTestFont(liberationSansRegular(), options);
+    QRawFont raw;
+    raw.loadFromData(base, 12, QFont::PreferNoHinting);
+    const QByteArray maxp = raw.fontTable("maxp");
+    const QByteArray head = raw.fontTable("head");
+    const QByteArray loca = raw.fontTable("loca");
+    const QByteArray glyf = raw.fontTable("glyf");
+    ASSERT_GE(maxp.size(), 6);
+    ASSERT_GE(head.size(), 54);
+    const quint32 glyphs = (uchar(maxp[4]) << 8) | uchar(maxp[5]);
+    const bool longOffsets = head[51] != 0;
+    const qsizetype width = longOffsets ? 4 : 2;
+    ASSERT_GE(loca.size(), qsizetype(glyphs + 1) * width);
+    const auto offset = [&](quint32 glyph) -> quint32 {
+        quint32 value = 0;
+        for (qsizetype k = 0; k < width; ++k)
+            value = (value << 8) | uchar(loca[qsizetype(glyph) * width + k]);
+        return longOffsets ? value : value * 2;
+    };
+    const QList<quint32> shown = raw.glyphIndexesForString(QStringLiteral("A"));
+    ASSERT_EQ(shown.size(), 1);
+    ASSERT_NE(shown[0], 0u);
+    const QByteArray outline = glyf.mid(offset(shown[0]), offset(shown[0] + 1) - offset(shown[0]));
+    ASSERT_FALSE(outline.isEmpty());
+    const quint32 last = glyphs - 1;
+    QByteArray movedGlyf = glyf + QByteArray((4 - glyf.size() % 4) % 4, '\0');
+    const quint32 start = quint32(movedGlyf.size());
+    movedGlyf += outline;
+    const truetype::Bytes cmap = truetype::buildFormat4CmapTable({{0x41, quint16(last)}});
+    const auto programEndingAt = [&](quint32 end) {
+        QByteArray movedLoca = loca.left(qsizetype(glyphs + 1) * width);
+        const auto write = [&](quint32 glyph, quint32 at) {
+            const quint32 value = longOffsets ? at : at / 2;
+            for (qsizetype k = 0; k < width; ++k)
+                movedLoca[qsizetype(glyph) * width + k] = char(value >> (8 * (width - 1 - k)));
+        };
+        write(last, start);
+        write(last + 1, end);
+        return rebuildFont(base, {{"glyf", movedGlyf},
+                                  {"loca", movedLoca},
+                                  {"cmap", QByteArray(reinterpret_cast<const char*>(cmap.data()), qsizetype(cmap.size()))}});
+    };
+    ASSERT_TRUE(longOffsets || start + outline.size() + 64 < 0x20000);
+
+    const QByteArray intact = programEndingAt(start + quint32(outline.size()));
+    const QRawFont intactFace(intact, 12, QFont::PreferNoHinting);
+    ASSERT_TRUE(intactFace.isValid());
+    ASSERT_EQ(intactFace.glyphIndexesForString(QStringLiteral("A")), QList<quint32>{last});
+    EXPECT_FALSE(intactFace.pathForGlyph(last).isEmpty());
+    EXPECT_TRUE(fonts::drawsGlyphsOf(intactFace, QStringLiteral("A")));
+    EXPECT_TRUE(fonts::drawsGlyphsOf(intactFace, QStringLiteral("A"), intact));
+
+    const QByteArray past = programEndingAt(start + quint32(outline.size()) + 64);
+    const QRawFont pastFace(past, 12, QFont::PreferNoHinting);
+    ASSERT_TRUE(pastFace.isValid());
+    ASSERT_EQ(pastFace.glyphIndexesForString(QStringLiteral("A")), QList<quint32>{last});
+    EXPECT_FALSE(fonts::drawsGlyphsOf(pastFace, QStringLiteral("A")));
+    EXPECT_FALSE(fonts::drawsGlyphsOf(pastFace, QStringLiteral("A"), past));
+    EXPECT_FALSE(registry->registerFontBinary(past, "ZelvaneLocaPast-Regular", "ttf", false));
+    EXPECT_TRUE(registry->registerFontBinary(intact, "ZelvaneLocaPast-Regular", "ttf", false));
 }
 
 TEST_F(PDFEmbeddedFontRegistryTest, ProgramsInTheirOwnEncodingGiveEachCharacterTheGlyphNamedForIt)

@@ -808,6 +808,113 @@ TEST(PDFContentFilterTest, GroupOfASoftMaskLosesWhatLiesUnderTheMask)
     EXPECT_TRUE(file.contains("Keptword"));
 }
 
+namespace {
+
+// Whether a written file holds a font of that base name.
+bool holdsFont(const QByteArray& pdf, const std::string& baseFont)
+{
+    QPDF read;
+    read.setSuppressWarnings(true);
+    read.processMemoryFile("fonts", pdf.constData(), size_t(pdf.size()));
+    for (QPDFObjectHandle object : read.getAllObjects()) {
+        if (object.isDictionary() && object.getKey("/BaseFont").isNameAndEquals(baseFont))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(PDFContentFilterTest, AStateWithASoftMaskAndAFontLeavesTheFontToTheTextThatKeepsGlyphsInIt)
+{
+    // The state sets a font of its own (object 8) and a mask whose group
+    // writes words; the page's words are drawn in the state's font.
+    const QByteArray stateFont =
+        "<< /Type /Font /Subtype /Type1 /BaseFont /ZelvaneStateFace /FirstChar 32 /LastChar 126 /Widths [" +
+        QByteArray("600 ").repeated(95) + "] /Encoding /WinAnsiEncoding >>";
+    const QByteArray pdf = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /ExtGState << /Gm 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        streamObject("q /Gm gs 0 0 300 200 re f BT 10 20 Td (Stateword Pagekept) Tj ET Q"),
+        "<< /Type /ExtGState /Font [8 0 R 10] /SMask << /S /Luminosity /G 6 0 R >> >>",
+        streamObject("1 g BT /F1 10 Tf 10 100 Td (Maskword Keptword) Tj ET",
+                     " /Type /XObject /Subtype /Form /BBox [0 0 300 200] /Group << /S /Transparency /CS /DeviceGray >>"
+                     " /Resources << /Font << /F1 7 0 R >> >>"),
+        kMonoFont,
+        stateFont,
+    });
+    const PDFPageText before = textOf(pdf);
+    ASSERT_TRUE(before.text.contains(QStringLiteral("Pagekept"))) << before.text.toStdString();
+    const PDFMaskRect groupMask{QRectF(5, 95, 52, 15), Qt::white};
+
+    // The page's words keep their font and their places.
+    const QByteArray kept = filtered(pdf, {{0, {groupMask, {QRectF(9, 15, 56, 15), Qt::white}}}});
+    const QByteArray keptFile = decodedFile(kept);
+    EXPECT_FALSE(keptFile.contains("Maskword"));
+    EXPECT_TRUE(keptFile.contains("Keptword"));
+    EXPECT_FALSE(keptFile.contains("Stateword"));
+    const PDFPageText text = textOf(kept);
+    EXPECT_FALSE(text.text.contains(QStringLiteral("Stateword"))) << text.text.toStdString();
+    expectSamePlace(rectOf(text, QStringLiteral("Pagekept")), rectOf(before, QStringLiteral("Pagekept")));
+    EXPECT_TRUE(holdsFont(kept, "/ZelvaneStateFace"));
+
+    // With none of them left, nothing names the state's font any more.
+    const QByteArray gone = filtered(pdf, {{0, {groupMask, {QRectF(9, 15, 110, 15), Qt::white}}}});
+    const QByteArray goneFile = decodedFile(gone);
+    EXPECT_FALSE(goneFile.contains("Maskword"));
+    EXPECT_TRUE(goneFile.contains("Keptword"));
+    EXPECT_FALSE(goneFile.contains("Stateword"));
+    EXPECT_FALSE(goneFile.contains("Pagekept"));
+    EXPECT_FALSE(holdsFont(gone, "/ZelvaneStateFace"));
+    EXPECT_TRUE(holdsFont(gone, "/Courier"));
+}
+
+TEST(PDFContentFilterTest, AGroupOfASoftMaskWritesInThePagesFontWhereTheStateIsSet)
+{
+    // The group names no font: its words are written in the font the page
+    // set before the state, whose own text is all removed. Black shows
+    // through the mask where its words are.
+    const QByteArray pdf = test::makeRawTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 7 0 R >> "
+        "/ExtGState << /Gm 5 0 R >> >> /Contents 4 0 R >>",
+        streamObject("BT /F1 10 Tf 10 20 Td (Pageword) Tj ET q /Gm gs 0 g 0 0 300 200 re f Q"),
+        "<< /Type /ExtGState /SMask << /S /Luminosity /G 6 0 R >> >>",
+        streamObject("1 g BT 10 100 Td (Maskword Keptword) Tj ET",
+                     " /Type /XObject /Subtype /Form /BBox [0 0 300 200] /Group << /S /Transparency /CS /DeviceGray >>"
+                     " /Resources << >>"),
+        kMonoFont,
+    });
+    // Dark pixels in a box of the page (user space, y up).
+    const auto inkIn = [](const QByteArray& file, const QRectF& box) {
+        const auto document = PDFDocument::open(file);
+        const QImage page = document ? document->renderPage(0, 1.0) : QImage();
+        int ink = 0;
+        for (int y = int(200 - box.bottom()); y < int(200 - box.top()); ++y) {
+            for (int x = int(box.left()); x < int(box.right()); ++x) {
+                const QRgb pixel = page.pixel(x, y);
+                ink += qAlpha(pixel) > 128 && qGray(pixel) < 100 ? 1 : 0;
+            }
+        }
+        return ink;
+    };
+    const QRectF maskword(10, 98, 48, 10), keptword(64, 98, 48, 10);
+    ASSERT_GT(inkIn(pdf, maskword), 20);
+    ASSERT_GT(inkIn(pdf, keptword), 20);
+
+    const QByteArray after =
+        filtered(pdf, {{0, {{QRectF(5, 95, 52, 15), Qt::white}, {QRectF(9, 15, 50, 15), Qt::white}}}});
+    const QByteArray file = decodedFile(after);
+    EXPECT_FALSE(file.contains("Maskword"));
+    EXPECT_FALSE(file.contains("Pageword"));
+    EXPECT_TRUE(file.contains("Keptword"));
+    EXPECT_EQ(inkIn(after, maskword), 0);
+    EXPECT_GT(inkIn(after, keptword), 20);
+}
+
 TEST(PDFContentFilterTest, GlyphsInEveryDirectionGoUnderTheirOwnMasksOnly)
 {
     // Four lines of eight 6-point glyphs, written rightwards, upwards,

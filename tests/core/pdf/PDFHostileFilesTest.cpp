@@ -17,6 +17,7 @@
 #include "pdf/PDFInputLimits.h"
 #include "render/PageRenderer.h"
 #include "support/LanguageFixture.h"
+#include "support/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -400,7 +401,7 @@ TEST_F(PDFHostileFilesTest, ContentInAPictureFormatIsRefusedAtOnceWithTheLimitsE
         {
             PDFDocument::OpenError error = PDFDocument::OpenError::none;
             const bool refused = !PDFDocument::open(jbig2Bomb(), &error) && error == PDFDocument::OpenError::tooLarge;
-            std::_Exit(refused && peakMemory() < 300LL * 1024 * 1024 ? 0 : 1);
+            std::_Exit(refused && (kBuiltWithSanitizer || peakMemory() < 300LL * 1024 * 1024) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 
@@ -843,7 +844,9 @@ TEST_F(PDFHostileFilesTest, FunctionShadingsOpenAndExportInAboutPopplersTimeAndM
                 poppler.processorSeconds, poppler.seconds, poppler.peakBytes / (1024 * 1024), outcome->seconds,
                 outcome->grownBytes / (1024 * 1024));
     EXPECT_LT(outcome->seconds, 5 * poppler.processorSeconds);
-    EXPECT_LT(outcome->grownBytes, 3 * poppler.peakBytes);
+    if (!kBuiltWithSanitizer) {
+        EXPECT_LT(outcome->grownBytes, 3 * poppler.peakBytes);
+    }
     EXPECT_EQ(textsOf(*outcome->document),
               (QStringList{QStringLiteral("Shaded page, first line"), QStringLiteral("and the second line over it")}));
 
@@ -1352,7 +1355,8 @@ TEST_F(PDFHostileFilesTest, AShadingOverASharedStitchingTreeOpensAndDrawsInLittl
         {
             struct rlimit limit;
             limit.rlim_cur = limit.rlim_max = 3ULL * 1024 * 1024 * 1024;
-            setrlimit(RLIMIT_AS, &limit);
+            if (!kBuiltWithSanitizer)
+                setrlimit(RLIMIT_AS, &limit);
             bool fine = false;
             try {
                 const VectorDocument document =
@@ -1361,7 +1365,7 @@ TEST_F(PDFHostileFilesTest, AShadingOverASharedStitchingTreeOpensAndDrawsInLittl
                        && PDFCodec::renderPagePNG(document.pages.front(), 2.0).has_value();
             } catch (...) {
             }
-            std::_Exit(fine && peakMemory() < 400LL * 1024 * 1024 ? 0 : 1);
+            std::_Exit(fine && (kBuiltWithSanitizer || peakMemory() < 400LL * 1024 * 1024) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

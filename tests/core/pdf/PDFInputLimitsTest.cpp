@@ -223,13 +223,13 @@ TEST(PDFInputLimitsTest, OnlyAPageThatCanDrawLongOverManyOperationsIsToBeStopped
 {
     // Each page of one content stream (compressed to under a kilobyte) and
     // Helvetica as /F1.
-    // `resources` and `objects` (from 6 on) add to the page's.
+    // `resources`, `objects` (from 6 on) and `pageKeys` add to the page's.
     const auto mayDrawLong = [](const QByteArray& content, const QByteArray& resources = {},
-                                const QList<QByteArray>& objects = {}) {
+                                const QList<QByteArray>& objects = {}, const QByteArray& pageKeys = {}) {
         const QByteArray pdf = makeRawTestPDF(
             QList<QByteArray>{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
-                                  + resources + " >> /Contents 4 0 R >>",
+                                  + resources + " >> /Contents 4 0 R " + pageKeys + " >>",
                               flateStream(content), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}
             + objects);
         QPDF qpdf;
@@ -265,6 +265,32 @@ TEST(PDFInputLimitsTest, OnlyAPageThatCanDrawLongOverManyOperationsIsToBeStopped
     crossing += "Q BT /F1 18 Tf 72 40 Td (A line under the fills) Tj ET\n";
     ASSERT_LT(crossing.size(), PDFWorkTally::kQuickDrawingContent);
     EXPECT_TRUE(mayDrawLong(crossing));
+    // The same clip taken by the even-odd rule.
+    QByteArray crossingEvenOdd = crossing;
+    crossingEvenOdd.replace("h W n", "h W* n");
+    ASSERT_NE(crossingEvenOdd, crossing);
+    EXPECT_TRUE(mayDrawLong(crossingEvenOdd));
+
+    // A page of a few lines whose annotation's appearance fills thousands
+    // of paths, given alone or as one of its states, in more content than a
+    // quick page draws or in less.
+    for (const int paths : {10000, 3000}) {
+        QByteArray filled;
+        for (int i = 0; i < paths; ++i)
+            filled += QByteArray::number(i % 600) + ' ' + QByteArray::number(i % 780) + " m 9 9 l f\n";
+        const QList<QByteArray> appearance{
+            flateStream(filled, "/Type /XObject /Subtype /Form /BBox [0 0 612 792]")};
+        ASSERT_EQ(paths < 4000, filled.size() < PDFWorkTally::kQuickDrawingContent) << paths;
+        EXPECT_TRUE(mayDrawLong(text, {}, appearance,
+                                "/Annots [<< /Type /Annot /Subtype /Square /Rect [0 0 612 792] /AP << /N 6 0 R >> >>]"))
+            << paths;
+        EXPECT_TRUE(mayDrawLong(text, {}, appearance,
+                                "/Annots [<< /Type /Annot /Subtype /Widget /FT /Btn /Rect [0 0 612 792] /AS /On "
+                                "/AP << /N << /On 6 0 R >> >> >>]"))
+            << paths;
+    }
+    // Without them the page draws quickly.
+    EXPECT_FALSE(mayDrawLong(text, {}, {}, "/Annots [<< /Type /Annot /Subtype /Square /Rect [0 0 612 792] >>]"));
 
     // A radial shading over 32 colourants, whose colours each cost
     // thousands of calculator steps, by sh or as a pattern.
