@@ -1051,30 +1051,60 @@ std::string radioDot(QPDFObjectHandle colour, double width, double height)
     return "q " + fill + "\n" + circlePath(width / 2, height / 2, 0.2 * std::min(width, height), Arc::whole) + "f Q\n";
 }
 
+namespace {
+
+// A field's widget as its appearances are made from: its size, its default
+// appearance and the font that names, and the frame its /MK draws.
+struct FieldBox {
+    double width = 0;
+    double height = 0;
+    DefaultAppearance appearance;
+    QPDFObjectHandle font;
+    double border = 0;
+    std::string frame;
+};
+
+std::optional<FieldBox> fieldBox(QPDFObjectHandle widget, const std::string& defaultAppearance,
+                                 QPDFObjectHandle resources)
+{
+    QPDFObjectHandle rectangle = widget.getKey("/Rect");
+    if (!rectangle.isRectangle()) {
+        return std::nullopt;
+    }
+    FieldBox box;
+    const QPDFObjectHandle::Rectangle rect = rectangle.getArrayAsRectangle();
+    box.width = std::abs(rect.urx - rect.llx);
+    box.height = std::abs(rect.ury - rect.lly);
+    if (!(box.width > 0) || !(box.height > 0)) {
+        return std::nullopt;
+    }
+    box.appearance = readDefaultAppearance(defaultAppearance);
+    QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+    box.font = fonts.isDictionary() && !box.appearance.fontName.empty() ? fonts.getKey(box.appearance.fontName)
+                                                                          : QPDFObjectHandle::newNull();
+    if (!box.font.isDictionary()) {
+        return std::nullopt;
+    }
+    box.frame = fieldFrame(widget, box.width, box.height, &box.border);
+    return box;
+}
+
+}  // namespace
+
 QPDFObjectHandle madeTextFieldAppearance(QPDF& pdf, QPDFObjectHandle widget, const std::string& defaultAppearance,
                                          QPDFObjectHandle resources, const QString& value, int comb)
 {
     try {
-        QPDFObjectHandle rectangle = widget.getKey("/Rect");
-        if (!rectangle.isRectangle()) {
+        std::optional<FieldBox> box = fieldBox(widget, defaultAppearance, resources);
+        if (!box) {
             return QPDFObjectHandle::newNull();
         }
-        const QPDFObjectHandle::Rectangle rect = rectangle.getArrayAsRectangle();
-        const double width = std::abs(rect.urx - rect.llx);
-        const double height = std::abs(rect.ury - rect.lly);
-        if (!(width > 0) || !(height > 0)) {
-            return QPDFObjectHandle::newNull();
-        }
-        const DefaultAppearance da = readDefaultAppearance(defaultAppearance);
-        QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
-        QPDFObjectHandle font = fonts.isDictionary() && !da.fontName.empty() ? fonts.getKey(da.fontName)
-                                                                              : QPDFObjectHandle::newNull();
-        if (!font.isDictionary()) {
-            return QPDFObjectHandle::newNull();
-        }
-        const PDFFontMetrics metrics(font);
-        double border = 0;
-        std::string content = fieldFrame(widget, width, height, &border);
+        const double width = box->width;
+        const double height = box->height;
+        const DefaultAppearance& da = box->appearance;
+        const PDFFontMetrics metrics(box->font);
+        const double border = box->border;
+        std::string content = std::move(box->frame);
         std::string bytes = winAnsiBytes(value);
         bytes.erase(std::remove(bytes.begin(), bytes.end(), '\n'), bytes.end());
         const std::vector<PDFGlyph> glyphs = metrics.glyphs(bytes);
@@ -1133,27 +1163,17 @@ QPDFObjectHandle madeMultilineFieldAppearance(QPDF& pdf, QPDFObjectHandle widget
                                               const QString& value)
 {
     try {
-        QPDFObjectHandle rectangle = widget.getKey("/Rect");
-        if (!rectangle.isRectangle()) {
+        std::optional<FieldBox> box = fieldBox(widget, defaultAppearance, resources);
+        if (!box || !(box->appearance.fontSize > 0)) {
             return QPDFObjectHandle::newNull();
         }
-        const QPDFObjectHandle::Rectangle rect = rectangle.getArrayAsRectangle();
-        const double width = std::abs(rect.urx - rect.llx);
-        const double height = std::abs(rect.ury - rect.lly);
-        const DefaultAppearance da = readDefaultAppearance(defaultAppearance);
+        const double width = box->width;
+        const double height = box->height;
+        const DefaultAppearance& da = box->appearance;
         const double size = da.fontSize;
-        if (!(width > 0) || !(height > 0) || !(size > 0)) {
-            return QPDFObjectHandle::newNull();
-        }
-        QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
-        QPDFObjectHandle font = fonts.isDictionary() && !da.fontName.empty() ? fonts.getKey(da.fontName)
-                                                                              : QPDFObjectHandle::newNull();
-        if (!font.isDictionary()) {
-            return QPDFObjectHandle::newNull();
-        }
-        const PDFFontMetrics metrics(font);
-        double border = 0;
-        std::string content = fieldFrame(widget, width, height, &border);
+        const PDFFontMetrics metrics(box->font);
+        const double border = box->border;
+        std::string content = std::move(box->frame);
         const std::string bytes = winAnsiBytes(value);
         const std::vector<PDFGlyph> glyphs = metrics.glyphs(bytes);
         const double limit = (width - 2 * border) / size;
@@ -1224,26 +1244,16 @@ QPDFObjectHandle madeListBoxAppearance(QPDF& pdf, QPDFObjectHandle widget, const
                                        const std::vector<bool>& chosen, qsizetype topIndex)
 {
     try {
-        QPDFObjectHandle rectangle = widget.getKey("/Rect");
-        if (!rectangle.isRectangle()) {
+        std::optional<FieldBox> box = fieldBox(widget, defaultAppearance, resources);
+        if (!box) {
             return QPDFObjectHandle::newNull();
         }
-        const QPDFObjectHandle::Rectangle rect = rectangle.getArrayAsRectangle();
-        const double width = std::abs(rect.urx - rect.llx);
-        const double height = std::abs(rect.ury - rect.lly);
-        if (!(width > 0) || !(height > 0)) {
-            return QPDFObjectHandle::newNull();
-        }
-        const DefaultAppearance da = readDefaultAppearance(defaultAppearance);
-        QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
-        QPDFObjectHandle font = fonts.isDictionary() && !da.fontName.empty() ? fonts.getKey(da.fontName)
-                                                                              : QPDFObjectHandle::newNull();
-        if (!font.isDictionary()) {
-            return QPDFObjectHandle::newNull();
-        }
-        const PDFFontMetrics metrics(font);
-        double border = 0;
-        std::string content = fieldFrame(widget, width, height, &border);
+        const double width = box->width;
+        const double height = box->height;
+        const DefaultAppearance& da = box->appearance;
+        const PDFFontMetrics metrics(box->font);
+        const double border = box->border;
+        std::string content = std::move(box->frame);
         std::vector<std::string> lines;
         std::vector<double> advances;
         double widest = 0;
