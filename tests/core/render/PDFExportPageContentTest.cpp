@@ -808,26 +808,6 @@ TEST_F(PDFExportPageContentTest, MadeNotesWriteEveryCharacterOfTheirWords)
 
 namespace {
 
-// The first page of `pdf` as pdftoppm draws its content alone, without its
-// annotations, at one pixel per point.
-QImage contentDrawing(const QByteArray& pdf)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("page.pdf"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(pdf);
-    file.close();
-    const QByteArray png = test::programOutput(
-        QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-         QStringLiteral("1"), QStringLiteral("-hide-annotations"), QStringLiteral("-png"),
-         QStringLiteral("-singlefile"), path},
-        60000);
-    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
-}
-
 // The link annotations of each page of `pdf`, with the page objects in order.
 struct ExportedLinks {
     std::vector<QPDFObjectHandle> pages;
@@ -892,9 +872,9 @@ TEST_F(PDFExportPageContentTest, LinksStayLinksWithTheirTargetsAndBordersAndPrin
     EXPECT_EQ(inkedPixels(exported, QRect(158, 28, 124, 44)), 0);
     EXPECT_EQ(inkedPixels(exported, QRect(198, 78, 84, 44)), 0);
     // No frame is part of the page's print.
-    const QImage printed = contentDrawing(pdf);
+    const QImage printed = test::popplerDrawing(pdf, 72, false);
     ASSERT_EQ(printed.size(), QSize(300, 200));
-    EXPECT_EQ(test::differingPixels(printed, contentDrawing(test::makeRawTestPDF({
+    EXPECT_EQ(test::differingPixels(printed, test::popplerDrawing(test::makeRawTestPDF({
                                                  "<< /Type /Catalog /Pages 2 0 R >>",
                                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] "

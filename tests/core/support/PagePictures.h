@@ -58,9 +58,9 @@ inline double strongShare(const QImage& a, const QImage& b, const QRectF& area, 
 }
 
 // Poppler's own drawing of the first page of `pdf` (pdftoppm, as a reader
-// of the file sees it) at `dpi`, on white; a null image when it cannot be
-// made.
-inline QImage popplerDrawing(const QByteArray& pdf, int dpi = 72)
+// of the file sees it) at `dpi`, on white, with its annotations unless
+// `withAnnotations` is false; a null image when it cannot be made.
+inline QImage popplerDrawing(const QByteArray& pdf, int dpi = 72, bool withAnnotations = true)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.pdf"));
@@ -69,11 +69,11 @@ inline QImage popplerDrawing(const QByteArray& pdf, int dpi = 72)
         return {};
     file.write(pdf);
     file.close();
-    const QByteArray png = programOutput(QStringLiteral("pdftoppm"),
-                                         {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
-                                          QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                          QStringLiteral("-png"), QStringLiteral("-singlefile"), path},
-                                         60000);
+    QStringList arguments{QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QStringLiteral("1"),
+                          QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), QStringLiteral("-singlefile")};
+    if (!withAnnotations)
+        arguments.append(QStringLiteral("-hide-annotations"));
+    const QByteArray png = programOutput(QStringLiteral("pdftoppm"), arguments + QStringList{path}, 60000);
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
