@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <limits>
 #include <vector>
 
 namespace zelvane::PDFCodec {
@@ -1225,6 +1226,9 @@ QList<AngleRun> angleRuns(const PDFPageText& page, const TextRange& range, const
     QList<AngleRun> runs;
     const qsizetype end = std::min({range.end(), page.characterRects.size(), qsizetype(angles.size())});
     qsizetype leading = -1;
+    float lastAngle = std::numeric_limits<float>::quiet_NaN();
+    std::optional<int> quarter;
+    float off = 0;
     for (qsizetype i = std::max<qsizetype>(range.location, 0); i < end; ++i) {
         if (!isLaidOutGlyph(page, i)) {
             continue;
@@ -1238,8 +1242,12 @@ QList<AngleRun> angleRuns(const PDFPageText& page, const TextRange& range, const
             }
             continue;
         }
-        const std::optional<int> quarter = quarterOf(angle);
-        const float off = angle - 90 * std::round(angle / 90);
+        // Most glyphs of a line stand at the angle of the one before.
+        if (angle != lastAngle) {
+            lastAngle = angle;
+            quarter = quarterOf(angle);
+            off = angle - 90 * std::round(angle / 90);
+        }
         if (runs.isEmpty() || runs.back().quarter != quarter) {
             runs.append({runs.isEmpty() && leading >= 0 ? leading : i, i, quarter, off, off});
         }
