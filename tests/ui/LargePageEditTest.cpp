@@ -236,12 +236,24 @@ TEST_F(LargePageEditTest, AFirstPaintThatRunsOutOfMemoryKeepsTheWindowAndTheDocu
     EXPECT_EXIT(
         {
             VectorController& controller = model->controller();
+            auto* canvas = window->findChild<SinglePageCanvas*>();
+            if (!canvas)
+                std::_Exit(3);
+            // The window has drawn pages before, as it has by the time one
+            // runs out of memory: its drawing threads are under way.
+            VectorDocument small = largeDocument();
+            small.pages.resize(1);
+            controller.setDocument(small);
+            if (!QTest::qWaitFor([canvas] {
+                    canvas->repaint();
+                    return !VectorSceneRenderCache::shared().hasUnfinishedSheet();
+                }, 60000))
+                std::_Exit(4);
             controller.setDocument(largeDocument());
             controller.setCurrentPageIndex(1);
             controller.addTextBlock(QStringLiteral("Kept"));
             const VectorDocument before = controller.document();
-            auto* canvas = window->findChild<SinglePageCanvas*>();
-            if (!canvas || !controller.hasUnsavedChanges())
+            if (!controller.hasUnsavedChanges())
                 std::_Exit(3);
             std::vector<void*> taken = zelvane::testing::leaveLittleMemory(256LL * 1024 * 1024, 4LL * 1024 * 1024);
             if (taken.empty())
