@@ -280,6 +280,45 @@ TEST_F(VectorControllerFilesTest, AnOpenThatRunsOutOfMemoryKeepsTheDocumentAndRo
 }
 
 
+// A file read within the memory left, but whose page could not then be
+// shown: the window's open fails and keeps the document; a headless open,
+// which shows nothing, succeeds.
+TEST_F(VectorControllerFilesTest, AnOpenWithoutRoomToShowItsPageFailsInTheWindowOnly)
+{
+    ZELVANE_SKIP_MEMORY_LIMITS_UNDER_SANITIZER();
+    const VectorDocument before = editSomething();
+    const QString path = scratchPath(QStringLiteral("note.svg"));
+    writeFile(path, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\">"
+                    "<rect x=\"10\" y=\"10\" width=\"50\" height=\"20\" fill=\"#336699\"/></svg>");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Room to read the file, not for the pictures a shown page takes.
+            std::vector<void*> taken = leaveLittleMemory(256LL * 1024 * 1024, 12LL * 1024 * 1024);
+            if (taken.empty())
+                std::_Exit(2);
+            bool fine = false;
+            try {
+                controller->openFile(path);
+            } catch (const CodecError& error) {
+                fine = error.message().startsWith(QStringLiteral("Not enough memory to open \"note.svg\""));
+            } catch (...) {
+            }
+            fine = fine && controller->document() == before && controller->hasUnsavedChanges();
+            controller->setShowsOpenedDocuments(false);
+            try {
+                controller->openFile(path);
+            } catch (...) {
+                fine = false;
+            }
+            fine = fine && controller->document().pages.size() == 1;
+            for (void* block : taken)
+                std::free(block);
+            std::_Exit(fine ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(VectorControllerFilesTest, AnExportThatRunsOutOfMemoryFailsAndKeepsTheDocument)
 {
     ZELVANE_SKIP_MEMORY_LIMITS_UNDER_SANITIZER();
@@ -311,7 +350,8 @@ TEST_F(VectorControllerFilesTest, AnExportThatRunsOutOfMemoryFailsAndKeepsTheDoc
             } catch (...) {
             }
             fine = fine && controller->document() == before && controller->hasUnsavedChanges()
-                   && controller->statusMessage().contains(QStringLiteral("Not enough memory"));
+                   && controller->statusMessage().contains(QStringLiteral("Not enough memory"))
+                   && !MemoryReserve::held();
             for (void* block : taken)
                 std::free(block);
             // With room again, the same export is written.
