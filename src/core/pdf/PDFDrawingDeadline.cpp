@@ -37,14 +37,19 @@ void setPageDrawingBoundOperations(std::int64_t operations)
     g_pageDrawingBoundOperations.store(operations, std::memory_order_relaxed);
 }
 
+QString pageNumbersText(const QList<qsizetype>& pages)
+{
+    QStringList numbers;
+    for (const qsizetype page : pages)
+        numbers.append(QString::number(page + 1));
+    return numbers.join(QStringLiteral(", "));
+}
+
 QString pagesCutShortNote(const QList<qsizetype>& pages, CutShortUse use)
 {
     if (pages.isEmpty())
         return {};
-    QStringList numbers;
-    for (const qsizetype page : pages)
-        numbers.append(QString::number(page + 1));
-    const QString list = numbers.join(QStringLiteral(", "));
+    const QString list = pageNumbersText(pages);
     const bool read = use == CutShortUse::read;
     if (pages.size() == 1)
         return L(QStringLiteral("le dessin de la page ") + list

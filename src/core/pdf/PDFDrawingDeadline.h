@@ -34,6 +34,9 @@ void setPageDrawingBoundMs(int milliseconds);
 std::int64_t pageDrawingBoundOperations();
 void setPageDrawingBoundOperations(std::int64_t operations);
 
+// The zero-based `pages` as a reader counts them: "3, 5, 8".
+QString pageNumbersText(const QList<qsizetype>& pages);
+
 // What became of pages whose drawing was given up.
 enum class CutShortUse { written, read };
 // The status line's note on the zero-based `pages` whose drawing was given

@@ -652,10 +652,7 @@ QString partsLeftOutNote(const QList<qsizetype>& pages)
 {
     if (pages.isEmpty())
         return {};
-    QStringList numbers;
-    for (const qsizetype page : pages)
-        numbers.append(QString::number(page + 1));
-    const QString list = numbers.join(QStringLiteral(", "));
+    const QString list = pageNumbersText(pages);
     return L(QStringLiteral("des dégradés ou des couleurs trop coûteux à dessiner ou illisibles sont laissés hors "
                             "de l'image des pages (à partir de : ")
                  + list + QStringLiteral(") ; un export PDF les garde"),
