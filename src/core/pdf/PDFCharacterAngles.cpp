@@ -279,14 +279,19 @@ PDFCharacterAngles PDFPrintedAngles::of(int pageIndex, const PDFPageText& text, 
         // unless text of its annotations or of vertical writing, which the
         // walk does not place, may be among them.
         bool vertical = false;
-        const std::vector<PDFShownGlyph> strings = shownGlyphs(*d->pdf, content, resources, &d->fonts, true, &vertical);
+        // A page of very many operators is walked as long as its open
+        // stands: an open overtaken or cancelled ends at once.
+        const PDFDocument* const document = d->document;
+        const auto givenUp = [document] { return document->openCancelled(); };
+        const std::vector<PDFShownGlyph> strings =
+            shownGlyphs(*d->pdf, content, resources, &d->fonts, true, &vertical, givenUp);
         QPDFObjectHandle annotations = page.getObjectHandle().getKey("/Annots");
         if (!vertical && !(annotations.isArray() && annotations.getArrayNItems() > 0)) {
             if (const std::optional<float> one = oneAngle(strings)) {
                 return PDFCharacterAngles(size_t(text.text.size()), std::fmod(*one + float(rotation), 360.0f));
             }
         }
-        glyphs = shownGlyphs(*d->pdf, content, resources, &d->fonts);
+        glyphs = shownGlyphs(*d->pdf, content, resources, &d->fonts, false, nullptr, givenUp);
     } catch (const std::exception&) {
         return {};
     }

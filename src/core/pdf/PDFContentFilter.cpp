@@ -436,6 +436,10 @@ struct Context {
     bool stringsOnly = false;
     // A survey met text of vertical writing.
     bool verticalMet = false;
+    // Asked now and then during a survey: true when its answer is no longer
+    // wanted (the open it serves was given up); the walk then stops.
+    std::function<bool()> givenUp;
+    std::uint64_t operatorsWalked = 0;
     // Property lists whose statements go wherever they are named, and those
     // found in this walk to lose them (each content names a list as its
     // resources call it: they are told apart by the object).
@@ -525,6 +529,8 @@ private:
 
     void operate(std::string_view op)
     {
+        if (m_context.givenUp && ++m_context.operatorsWalked % 4096 == 0 && m_context.givenUp())
+            throw PDFUnfilterableContent("survey given up");
         if (m_inInlineImage) {
             if (isOperator(op, "ID")) {
                 m_inlineDictionary = m_operands;
@@ -1608,7 +1614,8 @@ void findLinesOfAreas(QList<PDFMaskRect>& masks, const std::vector<SurveyedGlyph
 }  // namespace
 
 std::vector<PDFShownGlyph> shownGlyphs(QPDF& pdf, QPDFObjectHandle content, QPDFObjectHandle resources,
-                                       PDFMeasuredFonts* measured, bool stringsOnly, bool* verticalMet)
+                                       PDFMeasuredFonts* measured, bool stringsOnly, bool* verticalMet,
+                                       const std::function<bool()>& givenUp)
 {
     PDFMeasuredFonts ownFonts;
     std::vector<PDFShownGlyph> glyphs;
@@ -1616,6 +1623,7 @@ std::vector<PDFShownGlyph> shownGlyphs(QPDF& pdf, QPDFObjectHandle content, QPDF
     const QList<PDFPrintedLine> noLines;
     Context survey{pdf, noMasks, GlyphFate(noMasks, noLines, nullptr), measured ? *measured : ownFonts, {}, &glyphs};
     survey.stringsOnly = stringsOnly;
+    survey.givenUp = givenUp;
     filterContent(survey, content, resources, QTransform(), 0);
     if (verticalMet) {
         *verticalMet = survey.verticalMet;

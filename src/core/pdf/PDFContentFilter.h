@@ -5,6 +5,7 @@
 #include <QList>
 #include <QTransform>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -67,7 +68,8 @@ struct PDFShownGlyph {
 // whether text of vertical writing was shown.
 std::vector<PDFShownGlyph> shownGlyphs(QPDF& pdf, QPDFObjectHandle content, QPDFObjectHandle resources,
                                        PDFMeasuredFonts* fonts = nullptr, bool stringsOnly = false,
-                                       bool* verticalMet = nullptr);
+                                       bool* verticalMet = nullptr,
+                                       const std::function<bool()>& givenUp = {});
 
 // Removes from a page's content what lies under mask rectangles, so that a
 // written file holds only what the page shows:

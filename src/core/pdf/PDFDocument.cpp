@@ -1314,6 +1314,11 @@ std::unique_ptr<PDFDocument> PDFDocument::reopen() const
     return reopen(d->cancel);
 }
 
+bool PDFDocument::openCancelled() const
+{
+    return d->cancel && d->cancel->isCancelled();
+}
+
 std::unique_ptr<PDFDocument> PDFDocument::reopen(std::shared_ptr<const PDFCancel> cancel) const
 {
     auto reading = ownReading(cancel);

@@ -100,6 +100,9 @@ public:
     // The same, stopping with `cancel` instead (a document whose drawing
     // was given up is opened again this way for its next drawing).
     std::unique_ptr<PDFDocument> reopen(std::shared_ptr<const PDFCancel> cancel) const;
+    // Whether the open it was read with has been cancelled (a quit, or an
+    // open that overtook it): work on it may stop.
+    bool openCancelled() const;
 
     // Drawings of pages (renderBox…) hold `turn` while poppler draws, so that
     // documents drawing on several threads draw one at a time: cairo

@@ -605,7 +605,7 @@ TEST_F(PDFExportPageContentTest, ACropBoxSmallerThanTheMediaBoxKeepsTheInkOutsid
 {
     // Ink all over the page, and a small window of it as crop box, once
     // alone and once with a trim box as small.
-    for (const QByteArray boxes : {QByteArray("/CropBox [60 80 79 100]"),
+    for (const QByteArray& boxes : {QByteArray("/CropBox [60 80 79 100]"),
                                    QByteArray("/CropBox [50 50 150 90] /TrimBox [55 55 145 85]")}) {
         const QByteArray file = test::makeRawTestPDF({
             "<< /Type /Catalog /Pages 2 0 R >>",

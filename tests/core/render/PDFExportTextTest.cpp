@@ -603,8 +603,9 @@ TEST_F(PDFExportTextTest, LettersTypedInALineOfSymbolBesideTimesAreTheLettersTyp
     ASSERT_NE(alpha, 0u);
     for (const QChar c : QStringLiteral("Symbolabc12;")) {
         const auto [face, glyph] = drawnAlone(QString(c), font);
-        if (c.isLetter())
+        if (c.isLetter()) {
             EXPECT_NE(face.familyName().toStdString(), symbolFace.familyName().toStdString()) << QString(c).toStdString();
+        }
         EXPECT_NE(glyph, 0u) << QString(c).toStdString();
         EXPECT_EQ(face.glyphIndexesForString(QString(c)), QList<quint32>{glyph}) << QString(c).toStdString();
         EXPECT_FALSE(face.pathForGlyph(glyph).isEmpty()) << QString(c).toStdString();
