@@ -1,4 +1,5 @@
 #include "fonts/PDFEmbeddedFontRegistry.h"
+#include "fonts/BigOperatorNames.h"
 #include "fonts/CharacterCollections.h"
 #include "fonts/CIDCompactFont.h"
 
@@ -360,6 +361,23 @@ void PDFEmbeddedFontRegistry::registerFonts(const QByteArray& pdfData)
         // glyph's name gives no character, as TeX's big operators, does the
         // text the PDF shows for it (the code of its slot) reach it still.
         if (entry.fontStreamExt == QLatin1String("pfb")) {
+            // TeX's big operators are named after their style, names that
+            // give no character: renamed after their characters (the
+            // displayed size first), they are reached by the operators the
+            // page's text reads for them, and no letter reaches them.
+            std::vector<std::pair<std::string, std::string>> renames;
+            for (const QByteArray& name : fonts::glyphNamesWithoutCharacter(bytes)) {
+                const fonts::BigOperator found = fonts::bigOperatorNamed(std::string_view(name.constData(), size_t(name.size())));
+                if (found.character == 0)
+                    continue;
+                const QByteArray unicode = QByteArray::number(int(found.character), 16).toUpper().rightJustified(4, '0');
+                renames.emplace_back(name.toStdString(),
+                                     "uni" + unicode.toStdString() + (found.displayed ? "" : ".text"));
+            }
+            if (!renames.empty()) {
+                const truetype::Bytes renamed = truetype::type1WithGlyphsRenamed(bytesOf(bytes), renames);
+                bytes = QByteArray(reinterpret_cast<const char*>(renamed.data()), qsizetype(renamed.size()));
+            }
             std::vector<truetype::Type1Slot> kept;
             if (entry.builtInEncoding) {
                 const QSet<QByteArray> unnamed = fonts::glyphNamesWithoutCharacter(bytes);

@@ -1,5 +1,6 @@
 #include "fonts/Type1Encoding.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string_view>
@@ -151,6 +152,108 @@ Bytes type1WithEncodingSlots(ByteSpan font, const std::vector<Type1Slot>& kept)
     }
     replacement += "readonly def";
     return withEncodingText(font, *span, replacement);
+}
+
+Bytes type1WithGlyphsRenamed(ByteSpan font, const std::vector<std::pair<std::string, std::string>>& renames)
+{
+    Bytes work(font.begin(), font.end());
+    if (renames.empty() || font.size() < 6)
+        return work;
+    for (const auto& [from, to] : renames) {
+        if (from.empty() || to.empty())
+            return work;
+    }
+    // The encrypted part: a PFB file's second segment, or everything after
+    // "eexec" and its white space (a reader decrypts to the end of the
+    // program, the trailer of zeros included, and so does this).
+    const bool segmented = font[0] == 0x80;
+    std::size_t start = 0;
+    std::size_t end = font.size();
+    const auto lengthAt = [&](std::size_t at) {
+        return std::uint64_t(font[at]) | (std::uint64_t(font[at + 1]) << 8) | (std::uint64_t(font[at + 2]) << 16)
+               | (std::uint64_t(font[at + 3]) << 24);
+    };
+    if (segmented) {
+        if (font[1] != 1)
+            return work;
+        const std::uint64_t clear = lengthAt(2);
+        if (clear > font.size() - 6 || 6 + clear + 6 > font.size())
+            return work;
+        const std::size_t header = 6 + std::size_t(clear);
+        if (font[header] != 0x80 || font[header + 1] != 2)
+            return work;
+        const std::uint64_t length = lengthAt(header + 2);
+        start = header + 6;
+        if (length > font.size() - start)
+            return work;
+        end = start + std::size_t(length);
+    } else {
+        if (font[0] != '%')
+            return work;
+        const std::string_view whole(reinterpret_cast<const char*>(font.data()), font.size());
+        const std::size_t eexec = findToken(whole, "eexec", 0);
+        if (eexec == std::string_view::npos)
+            return work;
+        start = eexec + 5;
+        while (start < end && (font[start] == ' ' || font[start] == '\t' || font[start] == '\r' || font[start] == '\n'))
+            ++start;
+    }
+    if (end - start < 8)
+        return work;
+    // A hexadecimal encrypted part is left as it is.
+    if (std::all_of(font.begin() + std::ptrdiff_t(start), font.begin() + std::ptrdiff_t(start + 4),
+                    [](std::uint8_t c) { return std::isxdigit(c) != 0; }))
+        return work;
+
+    std::string plain(end - start, '\0');
+    std::uint16_t r = 55665;
+    for (std::size_t i = start; i < end; ++i) {
+        const std::uint8_t c = font[i];
+        plain[i - start] = char(c ^ (r >> 8));
+        r = std::uint16_t((c + r) * 52845u + 22719u);
+    }
+    // Each glyph program starts "/name <length> RD " (or "-|") in the
+    // CharStrings dictionary; only those names are changed.
+    const std::size_t charStrings = plain.find("/CharStrings");
+    if (charStrings == std::string::npos)
+        return work;
+    bool changed = false;
+    for (const auto& [from, to] : renames) {
+        const std::string key = "/" + from;
+        for (std::size_t at = plain.find(key, charStrings); at != std::string::npos;
+             at = plain.find(key, at + key.size())) {
+            std::size_t k = at + key.size();
+            if (k >= plain.size() || (plain[k] != ' ' && plain[k] != '\t'))
+                continue;
+            while (k < plain.size() && (plain[k] == ' ' || plain[k] == '\t'))
+                ++k;
+            const std::size_t digits = k;
+            while (k < plain.size() && std::isdigit(static_cast<unsigned char>(plain[k])))
+                ++k;
+            if (k == digits || k >= plain.size() || plain[k] != ' ')
+                continue;
+            plain.replace(at + 1, from.size(), to);
+            changed = true;
+            break;
+        }
+    }
+    if (!changed)
+        return work;
+    Bytes encrypted(plain.size());
+    r = 55665;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const std::uint8_t c = std::uint8_t(std::uint8_t(plain[i]) ^ (r >> 8));
+        encrypted[i] = c;
+        r = std::uint16_t((c + r) * 52845u + 22719u);
+    }
+    Bytes renamed(font.begin(), font.begin() + std::ptrdiff_t(start));
+    renamed.insert(renamed.end(), encrypted.begin(), encrypted.end());
+    renamed.insert(renamed.end(), font.begin() + std::ptrdiff_t(end), font.end());
+    if (segmented) {
+        for (int i = 0; i < 4; ++i)
+            renamed[start - 4 + std::size_t(i)] = std::uint8_t(encrypted.size() >> (8 * i));
+    }
+    return renamed;
 }
 
 }  // namespace zelvane::truetype

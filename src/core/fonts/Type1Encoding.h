@@ -36,4 +36,9 @@ std::vector<Type1Slot> type1EncodingSlots(ByteSpan font);
 // others by their names alone. With no slot, as type1WithStandardEncoding.
 Bytes type1WithEncodingSlots(ByteSpan font, const std::vector<Type1Slot>& kept);
 
+// The program with glyphs renamed (the names of its glyph programs, in the
+// encrypted part; the encoding vector is left as it is). Unchanged when it
+// is not a Type 1 program or its encrypted part is written in hexadecimal.
+Bytes type1WithGlyphsRenamed(ByteSpan font, const std::vector<std::pair<std::string, std::string>>& renames);
+
 }  // namespace zelvane::truetype

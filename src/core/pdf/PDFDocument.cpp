@@ -3,6 +3,7 @@
 
 #include "fonts/PDFFontWalk.h"
 #include "pdf/InvisibleTextFonts.h"
+#include "pdf/PDFBigOperatorCodes.h"
 #include "pdf/PDFCancel.h"
 #include "pdf/PDFDrawingDeadline.h"
 #include "pdf/PDFDrawingStop.h"
@@ -67,6 +68,9 @@ struct PageGeometry {
     std::set<std::string> invisibleFonts;
     // The fonts whose program the file does not hold, by name without subset prefix.
     std::set<std::string> fontsWithoutProgram;
+    // The characters to read for the codes of fonts that draw TeX's big
+    // operators, which the reader reads as the codes themselves.
+    std::map<std::string, std::array<char16_t, 256>> bigOperatorCodes;
     // The page's index in poppler's document, when not its own.
     int popplerIndex = -1;
     // Drawing the page gathers the very text reading it alone gives: qpdf
@@ -191,9 +195,11 @@ bool holdsProgram(QPDFObjectHandle font)
 
 // What the page's fonts tell: their baseline shares and which of them the
 // file holds no program of.
-void readFonts(QPDFObjectHandle resources, PageGeometry& geometry)
+// The fonts' codes of big operators are read once a file (`known`).
+void readFonts(QPDFObjectHandle resources, PageGeometry& geometry,
+               std::map<QPDFObjGen, std::array<char16_t, 256>>& known)
 {
-    fonts::PDFFontWalk().walk(resources, [&geometry](QPDFObjectHandle font) {
+    fonts::PDFFontWalk().walk(resources, [&geometry, &known](QPDFObjectHandle font) {
         QPDFObjectHandle name = font.getKey("/BaseFont");
         if (!name.isName())
             return;
@@ -203,6 +209,11 @@ void readFonts(QPDFObjectHandle resources, PageGeometry& geometry)
             geometry.baselineShares.emplace(clean, share);
         if (!font.getKey("/Subtype").isNameAndEquals("/Type3") && !holdsProgram(font))
             geometry.fontsWithoutProgram.insert(clean);
+        auto codes = known.find(font.getObjGen());
+        if (codes == known.end() || font.getObjGen().getObj() == 0)
+            codes = known.insert_or_assign(font.getObjGen(), bigOperatorCodes(font)).first;
+        if (std::any_of(codes->second.begin(), codes->second.end(), [](char16_t c) { return c != 0; }))
+            geometry.bigOperatorCodes.emplace(clean, codes->second);
     });
 }
 
@@ -481,6 +492,7 @@ ReadResult readWithQPDF(const QByteArray& bytes, bool encryptionSetAside, const 
         PDFWorkTally work;
         Type3GlyphGuard glyphGuard;
         FunctionShadingGuard shadingGuard(cancel);
+        std::map<QPDFObjGen, std::array<char16_t, 256>> operatorCodes;
         for (QPDFPageObjectHelper& page : pages) {
             if (cancel && cancel->isCancelled())
                 return result;
@@ -504,7 +516,7 @@ ReadResult readWithQPDF(const QByteArray& bytes, bool encryptionSetAside, const 
             geometry.mayDrawLong = mayDrawLong;
             geometry.textAngle = textAngle;
             try {
-                readFonts(page.getAttribute("/Resources", false), geometry);
+                readFonts(page.getAttribute("/Resources", false), geometry, operatorCodes);
             } catch (const std::exception&) {
                 // Baselines are then taken from the font drawn.
             }
@@ -1775,6 +1787,17 @@ PDFPageText PDFDocument::readPageText(int pageIndex, PopplerPage* page, bool kee
                         || invisible.contains(withoutSubsetPrefix(run.fontName.toStdString()));
         run.withoutProgram =
             d->pages[size_t(pageIndex)].fontsWithoutProgram.contains(withoutSubsetPrefix(run.fontName.toStdString()));
+        // Big operators read as the codes of their slots (where no /ToUnicode
+        // map gave them a character) are read as the operators.
+        const auto operators = d->pages[size_t(pageIndex)].bigOperatorCodes.find(
+            withoutSubsetPrefix(run.fontName.toStdString()));
+        if (operators != d->pages[size_t(pageIndex)].bigOperatorCodes.end()) {
+            for (qsizetype u = run.start; u < run.end && u < result.text.size(); ++u) {
+                const char16_t code = result.text[u].unicode();
+                if (code < 256 && operators->second[code] != 0)
+                    result.text[u] = QChar(operators->second[code]);
+            }
+        }
         result.runs.append(run);
     }
 

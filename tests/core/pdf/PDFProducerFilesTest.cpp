@@ -578,17 +578,19 @@ TEST_F(PDFProducerFilesTest, LettersAndDigitsTypedInASymbolSubsetOfItsOwnEncodin
 
 TEST_F(PDFProducerFilesTest, AnEditedLineOfBigOperatorsKeepsTheirGlyphs)
 {
-    // CMEX10 names no encoding and its glyph names give no character: the
-    // page's text reads its operators as the codes of their slots.
+    // CMEX10 names no encoding and its glyph names ("summationdisplay") give
+    // no character: the reader reads its operators as the codes of their
+    // slots ("[KXY"). They are read as the operators they draw.
     VectorDocument document = imported("pdftex-symbols.pdf");
-    VectorElement* line = retypedLine(document.pages.front(), QStringLiteral("[KXY"), QStringLiteral("[KXY x"));
+    VectorElement* line = retypedLine(document.pages.front(), QStringLiteral("\u22C3\u2A00\u2211\u220F"),
+                                      QStringLiteral("\u22C3\u2A00\u2211\u220F x"));
     ASSERT_TRUE(line);
     const QFont font = PDFCodec::resolveFont(*line->text(), line->text()->fontSize);
     const QRawFont own = QRawFont::fromFont(font);
     ASSERT_TRUE(own.familyName().contains(QStringLiteral("CMEX10"))) << qPrintable(own.familyName());
 
     // The operators are drawn by the program's own glyphs, four different ones with ink.
-    const auto drawn = drawnAlone(QStringLiteral("[KXY"), font);
+    const auto drawn = drawnAlone(QStringLiteral("\u22C3\u2A00\u2211\u220F"), font);
     QSet<quint32> glyphs;
     for (const auto& [face, glyph] : drawn) {
         EXPECT_EQ(face.familyName().toStdString(), own.familyName().toStdString());
@@ -599,10 +601,12 @@ TEST_F(PDFProducerFilesTest, AnEditedLineOfBigOperatorsKeepsTheirGlyphs)
     // The summation sign is taller than a capital letter of the line's size.
     const auto [sumFace, sum] = drawn[2];
     EXPECT_GT(sumFace.pathForGlyph(sum).boundingRect().height(), 1.2 * line->text()->fontSize);
-    // A typed letter is the letter.
-    const auto typed = drawnAlone(QStringLiteral("x"), font).front();
-    EXPECT_NE(typed.first.familyName().toStdString(), own.familyName().toStdString());
-    EXPECT_EQ(typed.first.glyphIndexesForString(QStringLiteral("x")), QList<quint32>{typed.second});
+    // A typed letter is the letter, even that of an operator's slot.
+    for (const QString letter : {QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("P")}) {
+        const auto typed = drawnAlone(letter, font).front();
+        EXPECT_NE(typed.first.familyName().toStdString(), own.familyName().toStdString()) << qPrintable(letter);
+        EXPECT_EQ(typed.first.glyphIndexesForString(letter), QList<quint32>{typed.second}) << qPrintable(letter);
+    }
 }
 
 namespace {
@@ -635,7 +639,9 @@ TEST_F(PDFProducerFilesTest, AnEditedLineOfBigOperatorsIsDrawnWhereItsPrintWas)
     const auto [printedTop, printedBottom] = inkRows(printed, operators);
     ASSERT_GT(printedBottom - printedTop, 24);
 
-    VectorElement* line = retypedLine(document.pages.front(), QStringLiteral("[KXY"), QStringLiteral("[KXY] Abc 42"));
+    // An operator typed after them is the subset's, where the printed ones stand.
+    VectorElement* line = retypedLine(document.pages.front(), QStringLiteral("\u22C3\u2A00\u2211\u220F"),
+                                      QStringLiteral("\u22C3\u2A00\u2211\u220F\u2211] Abc 42"));
     ASSERT_TRUE(line);
     // The frame, and the mask with it, takes in all of the operators' ink.
     EXPECT_LE(line->frame.y * kScale, printedTop);
@@ -654,6 +660,10 @@ TEST_F(PDFProducerFilesTest, AnEditedLineOfBigOperatorsIsDrawnWhereItsPrintWas)
         EXPECT_NEAR(top, printedTop, 3) << name;
         EXPECT_NEAR(bottom, printedBottom, 3) << name;
         EXPECT_LT(strongShare(printed, picture, operators), 0.01) << name;
+        // So does the typed one, the size of the printed sum.
+        const auto [typedTop, typedBottom] = inkRows(picture, operators.translated(operators.width(), 0).adjusted(0, 0, -45, 0));
+        EXPECT_NEAR(typedTop, printedTop, 3) << name;
+        EXPECT_NEAR(typedBottom, printedBottom, 3) << name;
     }
 }
 
