@@ -295,12 +295,23 @@ PrintedPlacement printedPlacement(const PrintedLine& printed, const QList<double
         // The word ends where its last character does: a mark printed
         // apart from its letter moves no part of it.
         const qsizetype last = lastBase(edited, before);
-        const double end = at(naturalEdited, last) + shifts[last]
-                           + scales[last] * (at(naturalEdited, before.end) - at(naturalEdited, last));
+        const double lastAt = at(naturalEdited, last) + shifts[last];
+        double end = lastAt + scales[last] * (at(naturalEdited, before.end) - at(naturalEdited, last));
         const double space = spaceShare * (at(naturalEdited, current.start) - at(naturalEdited, before.end));
         const double start = at(naturalEdited, current.start) + shifts[current.start] + push;
         const double gap = printedGapBefore(w);
         const double least = std::isfinite(gap) ? std::min(space, std::max(gap, 0.0)) : space;
+        // Two kept words the print set side by side, the first letter by
+        // letter: the gap is measured from where the print ended that word,
+        // so that a face a little wider than the print's leaves the words
+        // where they were printed, never closer than half the least gap.
+        if (const qsizetype p = printedWord(w); p > 0 && printedWord(w - 1) == p - 1 && fits[w - 1].first != WordFit::start) {
+            const qsizetype printedLast = lastBase(printed.text, was[p - 1]);
+            const double printedAt = printed.x.value(printedLast, std::nan(""));
+            const double printedRight = printedEnd(printed, naturalPrinted, printedLast);
+            if (std::isfinite(printedAt) && std::isfinite(printedRight))
+                end = std::max(lastAt + (printedRight - printedAt), end - 0.5 * least);
+        }
         if (start < end + least)
             push += end + least - start;
         else if (std::isfinite(gap) && start > end + std::max(gap, least) + 1e-3)

@@ -881,10 +881,10 @@ QList<double> gapsBetween(const PDFPageText& text, const QStringList& words)
 
 // One page of `content` with /F1 the font `font` (its dictionary's body)
 // and /F2 the program `program` as an embedded TrueType font `baseFont`
-// (WinAnsi codes, widths 1000 units of its glyphs, descriptor `flags`),
-// when given.
+// (WinAnsi codes, widths `widthShare` of its glyphs' advances, descriptor
+// `flags`), when given.
 QByteArray lineOfFonts(const QByteArray& content, const QByteArray& font, const QByteArray& program = {},
-                       const QByteArray& baseFont = {}, int flags = 32)
+                       const QByteArray& baseFont = {}, int flags = 32, double widthShare = 1.0)
 {
     const auto stream = [](const QByteArray& data, const QByteArray& keys = {}) {
         return "<< /Length " + QByteArray::number(data.size()) + keys + " >>\nstream\n" + data + "\nendstream";
@@ -896,7 +896,7 @@ QByteArray lineOfFonts(const QByteArray& content, const QByteArray& font, const 
         for (char16_t c = 32; c < 127; ++c) {
             const QList<quint32> glyph = face.glyphIndexesForString(QString(QChar(c)));
             const QList<QPointF> advance = face.advancesForGlyphIndexes(glyph);
-            widths += " " + QByteArray::number(advance.isEmpty() ? 0 : qRound(advance.front().x()));
+            widths += " " + QByteArray::number(advance.isEmpty() ? 0 : qRound(widthShare * advance.front().x()));
         }
     }
     QList<QByteArray> objects{
@@ -961,7 +961,10 @@ TEST_F(PDFExportTextTest, AWordReplacedInASubsetWithoutASpaceKeepsThePrintsWordS
     // A subset without a space glyph, its words set apart by the kerning of
     // TJ (2.5 points, narrower than the space of the face filling in for
     // it): a word replaced by one of the same letters' width leaves every
-    // gap as printed, and the line ends where it did.
+    // gap as printed, and the line ends where it did. Where the print's
+    // widths are 2 % narrower than its program's (as dvipdfmx sets a font
+    // with the metrics of the one it stands for), the kept words still
+    // start where they were printed rather than each a little further on.
     test::TestFontOptions options;
     options.family = QStringLiteral("Zelvane Spaceless");
     options.postScriptName = QStringLiteral("ZelvaneSpaceless");
@@ -969,28 +972,42 @@ TEST_F(PDFExportTextTest, AWordReplacedInASubsetWithoutASpaceKeepsThePrintsWordS
     const QByteArray program = test::makeTestFont(test::liberationSansRegular(), options);
     const QByteArray content =
         "BT /F2 10 Tf 20 40 Td [(A)-250(DVI)-250(driver)-250(program)-250(generating)-250(PDF)] TJ ET";
-    VectorDocument document = PDFCodec::importPDF(
-        lineOfFonts(content, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-                    program, "ABCDEF+ZelvaneSpaceless"),
-        QStringLiteral("spaceless"), std::nullopt);
-    VectorElement* line = onlyLine(document);
-    ASSERT_TRUE(line);
-    ASSERT_EQ(line->text()->text, QStringLiteral("A DVI driver program generating PDF"));
-    const QStringList printedWords{QStringLiteral("A"), QStringLiteral("DVI"), QStringLiteral("driver"),
-                                   QStringLiteral("program"), QStringLiteral("generating"), QStringLiteral("PDF")};
-    const QList<double> printed = gapsBetween(PDFDocument::open(document.pages.front().pdfPageData.value())->pageText(0),
-                                              printedWords);
-    ASSERT_EQ(printed.size(), 5);
-    line->text()->text = QStringLiteral("A DVI driver program germinating PDF");
-    const PDFPageText text = PDFDocument::open(PDFCodec::exportPDF(document))->pageText(0);
-    QStringList editedWords = printedWords;
-    editedWords[4] = QStringLiteral("germinating");
-    const QList<double> gaps = gapsBetween(text, editedWords);
-    ASSERT_EQ(gaps.size(), 5) << text.text.toStdString();
-    for (qsizetype k = 0; k < 4; ++k)
-        EXPECT_NEAR(gaps[k], printed[k], 0.2) << k;
-    // The new word is one letter longer: only the gap after it takes that in.
-    EXPECT_GT(gaps[4], 0);
+    for (const double widthShare : {1.0, 0.98}) {
+        VectorDocument document = PDFCodec::importPDF(
+            lineOfFonts(content, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                        program, "ABCDEF+ZelvaneSpaceless", 32, widthShare),
+            QStringLiteral("spaceless"), std::nullopt);
+        VectorElement* line = onlyLine(document);
+        ASSERT_TRUE(line);
+        ASSERT_EQ(line->text()->text, QStringLiteral("A DVI driver program generating PDF"));
+        const QStringList printedWords{QStringLiteral("A"), QStringLiteral("DVI"), QStringLiteral("driver"),
+                                       QStringLiteral("program"), QStringLiteral("generating"), QStringLiteral("PDF")};
+        const PDFPageText print = PDFDocument::open(document.pages.front().pdfPageData.value())->pageText(0);
+        const QList<double> printed = gapsBetween(print, printedWords);
+        ASSERT_EQ(printed.size(), 5);
+        line->text()->text = QStringLiteral("A DVI driver program germinating PDF");
+        const PDFPageText text = PDFDocument::open(PDFCodec::exportPDF(document))->pageText(0);
+        QStringList editedWords = printedWords;
+        editedWords[4] = QStringLiteral("germinating");
+        const QList<double> gaps = gapsBetween(text, editedWords);
+        ASSERT_EQ(gaps.size(), 5) << text.text.toStdString();
+        for (qsizetype k = 0; k < 4; ++k) {
+            if (widthShare == 1.0)
+                EXPECT_NEAR(gaps[k], printed[k], 0.2) << k;
+            else
+                EXPECT_GT(gaps[k], 0.5 * printed[k]) << k;
+        }
+        for (qsizetype k = 1; k < 4; ++k) {
+            const qsizetype was = print.text.indexOf(printedWords[k]);
+            const qsizetype is = text.text.indexOf(printedWords[k]);
+            ASSERT_GE(was, 0);
+            ASSERT_GE(is, 0);
+            EXPECT_NEAR(text.characterRects[is].left(), print.characterRects[was].left(), 0.1)
+                << printedWords[k].toStdString() << " " << widthShare;
+        }
+        // The new word is one letter longer: only the gap after it takes that in.
+        EXPECT_GT(gaps[4], 0) << widthShare;
+    }
 }
 
 TEST_F(PDFExportTextTest, AnEditedLineKeepsTheHorizontalScalingOfItsPrint)
