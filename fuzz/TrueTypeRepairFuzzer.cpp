@@ -1,5 +1,5 @@
-// Runs every TrueType repair and the family renaming on arbitrary bytes: none may crash, read out of
-// bounds or take long, and the repairs' own output must read back.
+// Runs every TrueType repair, the family renaming and the Type 1 rewrites on arbitrary bytes: none may
+// crash, read out of bounds or take long, and the repairs' own output must read back.
 
 #include "FuzzInput.h"
 
@@ -7,6 +7,7 @@
 #include "fonts/FontFamilyRenaming.h"
 #include "fonts/SfntReader.h"
 #include "fonts/TrueTypeRepair.h"
+#include "fonts/Type1Encoding.h"
 
 #include <cstdlib>
 
@@ -37,6 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes renamed = withFamilyName(input.font, "Zelvane Fuzz");
     if (readTableDirectory(input.font) && !readTableDirectory(ByteSpan(renamed)))
         std::abort();
+
+    // A Type 1 program's glyphs renamed and renamed back are what they were.
+    const Bytes original(input.font.begin(), input.font.end());
+    const Bytes glyphsRenamed = type1WithGlyphsRenamed(input.font, {{"summationdisplay", "zelvaneFuzzGlyph.x"}});
+    if (glyphsRenamed != original
+        && type1WithGlyphsRenamed(ByteSpan(glyphsRenamed), {{"zelvaneFuzzGlyph.x", "summationdisplay"}}) != original)
+        std::abort();
+    (void)type1WithEncodingSlots(input.font, type1EncodingSlots(input.font));
 
     (void)buildFormat4CmapTable(toUnicode);
     (void)postScriptName(input.font);

@@ -1,6 +1,7 @@
 // Writes a few small fonts as a starting corpus for truetype_repair_fuzzer:
 // name tables with subset prefixes, symbol and Unicode character maps, and
-// ToUnicode texts that add characters.
+// ToUnicode texts that add characters, and a Type 1 program in its own
+// encoding whose glyph programs are encrypted, plain and in PFB segments.
 
 #include "FuzzInput.h"
 
@@ -87,6 +88,41 @@ Bytes symbolCmap()
     return out;
 }
 
+// A Type 1 program with one glyph, in its own encoding: clear text, the
+// encrypted part, the trailer; with `segmented`, as a PFB file.
+Bytes type1Program(bool segmented)
+{
+    const std::string clear = "%!PS-AdobeFont-1.0: Seed 001.000\n/FontName /Seed def\n"
+                              "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+                              "dup 88 /summationdisplay put\nreadonly def\ncurrentdict end\ncurrentfile eexec\n";
+    const std::string plain = "abcd dup /Private 8 dict dup begin\n/lenIV 4 def\nend\n"
+                              "2 index /CharStrings 2 dict dup begin\n/.notdef 5 RD 12345 ND\n"
+                              "/summationdisplay 5 RD 67890 ND\nend\nmark currentfile closefile\n";
+    Bytes encrypted;
+    std::uint16_t r = 55665;
+    for (const char p : plain) {
+        const std::uint8_t c = std::uint8_t(std::uint8_t(p) ^ (r >> 8));
+        encrypted.push_back(c);
+        r = std::uint16_t((c + r) * 52845u + 22719u);
+    }
+    const std::string trailer = std::string(64, '0') + "\ncleartomark\n";
+    Bytes out;
+    const auto segment = [&](std::uint8_t type, const Bytes& data) {
+        if (segmented) {
+            out.insert(out.end(), {0x80, type});
+            for (int i = 0; i < 4; ++i)
+                out.push_back(std::uint8_t(data.size() >> (8 * i)));
+        }
+        out.insert(out.end(), data.begin(), data.end());
+    };
+    segment(1, Bytes(clear.begin(), clear.end()));
+    segment(2, encrypted);
+    segment(1, Bytes(trailer.begin(), trailer.end()));
+    if (segmented)
+        out.insert(out.end(), {0x80, 3});
+    return out;
+}
+
 void write(const std::string& folder, const std::string& name, const Bytes& bytes)
 {
     std::ofstream file(folder + "/" + name, std::ios::binary);
@@ -110,5 +146,7 @@ int main(int argc, char** argv)
     write(folder, "cid-ranges", joinFuzzInput(true, ranges, unicodeFont));
     write(folder, "cid-chars", joinFuzzInput(true, chars, unicodeFont));
     write(folder, "names-only", joinFuzzInput(false, "", sfnt({{"name", nameTable()}})));
+    write(folder, "type1-plain", joinFuzzInput(false, "", type1Program(false)));
+    write(folder, "type1-segments", joinFuzzInput(false, "", type1Program(true)));
     return 0;
 }
