@@ -49,6 +49,7 @@ namespace {
 enum class WordFit {
     letters,  // each letter at its printed place
     scaled,   // each letter at its printed place, drawn as narrow or wide as printed
+    spaced,   // each letter at its printed place, the print's letter spacing apart
     start,    // only where the word starts: the face draws it otherwise than the print
 };
 
@@ -72,11 +73,13 @@ qsizetype lastBase(const QString& text, const Word& word)
     return last;
 }
 
-// How printed word `word` is drawn, and its scale when scaled. A word whose
-// letters the print placed one by one but which the face sets narrower or
-// wider than printed by more than a tenth: scaled when every letter is so
-// by about the same share (a horizontal scaling of the print), else drawn
-// from its start only (another face than the print's).
+// How printed word `word` is drawn, and its scale when scaled (its letter
+// spacing when spaced). A word whose letters the print placed one by one
+// but which the face sets narrower or wider than printed by more than a
+// tenth: scaled when every letter is so by about the same share (a
+// horizontal scaling of the print), spaced when every letter is so by about
+// the same length (a letter spacing), else drawn from its start only
+// (another face than the print's).
 std::pair<WordFit, double> fitOf(const PrintedLine& printed, const QList<double>& naturalPrinted, const Word& word,
                                  const QList<bool>& ownFace)
 {
@@ -97,6 +100,8 @@ std::pair<WordFit, double> fitOf(const PrintedLine& printed, const QList<double>
     // a letter or two.
     int alike = 0;
     int letters = 0;
+    QList<double> extras;
+    double advances = 0;
     for (qsizetype j = word.start; j <= last; ++j) {
         const double x = printed.x.value(j, std::nan(""));
         const double end = printedEnd(printed, naturalPrinted, j);
@@ -106,12 +111,26 @@ std::pair<WordFit, double> fitOf(const PrintedLine& printed, const QList<double>
         ++letters;
         if (std::abs((end - x) / advance - ratio) <= 0.06)
             ++alike;
+        // The reader ends a word's last box at its glyph, without the spacing after it.
+        if (j < last) {
+            extras.append(end - x - advance);
+            advances += advance;
+        }
     }
     const bool inFace = ownFace.isEmpty()
                         || std::all_of(ownFace.begin() + std::min(word.start, ownFace.size()),
                                        ownFace.begin() + std::min(word.end, ownFace.size()), [](bool own) { return own; });
     if (inFace && letters >= 2 && 4 * alike >= 3 * letters)
         return {WordFit::scaled, ratio};
+    if (inFace && !extras.isEmpty()) {
+        std::sort(extras.begin(), extras.end());
+        const double spacing = extras[extras.size() / 2];
+        const double tolerance = 0.06 * advances / double(extras.size());
+        if (std::abs(spacing) > tolerance
+            && std::all_of(extras.begin(), extras.end(),
+                           [&](double extra) { return std::abs(extra - spacing) <= tolerance; }))
+            return {WordFit::spaced, spacing};
+    }
     return {WordFit::start, 1.0};
 }
 
@@ -226,14 +245,26 @@ PrintedPlacement printedPlacement(const PrintedLine& printed, const QList<double
     }
 
     // The changed words are set as narrow or wide as the kept word beside
-    // them was printed, when the print scaled it.
+    // them was printed, when the print scaled it, and with its letter
+    // spacing, when the print spaced its letters.
     double changedScale = 1;
     if (prefix > 0 && fits[prefix - 1].first == WordFit::scaled)
         changedScale = fits[prefix - 1].second;
     else if (suffix > 0 && fits[is.size() - suffix].first == WordFit::scaled)
         changedScale = fits[is.size() - suffix].second;
+    double changedSpacing = 0;
+    if (prefix > 0 && fits[prefix - 1].first == WordFit::spaced)
+        changedSpacing = fits[prefix - 1].second;
+    else if (suffix > 0 && fits[is.size() - suffix].first == WordFit::spaced)
+        changedSpacing = fits[is.size() - suffix].second;
+    // The letter spacing of the units of the changed stretch before unit i.
+    QList<double> spacedBefore(edited.size() + 1, 0.0);
+    for (qsizetype i = keptEndIs; changedSpacing != 0 && i < resumeIs && i < edited.size(); ++i)
+        spacedBefore[i + 1] = spacedBefore[i]
+                              + (edited[i].isMark() || edited[i].isLowSurrogate() ? 0.0 : changedSpacing);
     const auto changedShift = [&](qsizetype i, double carried) {
-        return carried + (at(naturalEdited, i) - at(naturalEdited, keptEndIs)) * (changedScale - 1);
+        return carried + (at(naturalEdited, i) - at(naturalEdited, keptEndIs)) * (changedScale - 1)
+               + spacedBefore[i];
     };
 
     double carry = 0;
@@ -257,7 +288,7 @@ PrintedPlacement printedPlacement(const PrintedLine& printed, const QList<double
                                                                           : std::nan("");
             if (std::isfinite(x))
                 carry = x + (before ? 0.0 : delta) - at(naturalEdited, i);
-            scales[i] = scale;
+            scales[i] = fit == WordFit::scaled ? scale : 1.0;
         } else if (i >= keptEndIs && i < resumeIs) {
             // A word space of the changed stretch, as wide as the print's.
             if (edited[i].isSpace() && (i == 0 || !edited[i - 1].isSpace())) {

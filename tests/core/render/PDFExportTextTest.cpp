@@ -1010,40 +1010,44 @@ TEST_F(PDFExportTextTest, AWordReplacedInASubsetWithoutASpaceKeepsThePrintsWordS
     }
 }
 
-TEST_F(PDFExportTextTest, AnEditedLineKeepsTheHorizontalScalingOfItsPrint)
+TEST_F(PDFExportTextTest, AnEditedLineKeepsTheHorizontalScalingAndLetterSpacingOfItsPrint)
 {
-    // A line at 70 % of its program's width (Tz 70): the kept words are
-    // drawn as narrow as printed, not at full width over their letters' places.
+    // A line at 70 % of its program's width (Tz 70), and one whose letters
+    // are 3 points apart (Tc 3): the kept words are drawn as narrow or as
+    // spaced as printed, not in the face's plain width over their letters'
+    // places or from their starts only.
     test::TestFontOptions options;
     options.family = QStringLiteral("Zelvane Scaled");
     options.postScriptName = QStringLiteral("ZelvaneScaled");
     const QByteArray program = test::makeTestFont(test::liberationSansRegular(), options);
-    const QByteArray content = "BT /F2 12 Tf 70 Tz 20 40 Td (Scaled words stay narrow) Tj ET";
-    VectorDocument document = PDFCodec::importPDF(
-        lineOfFonts(content, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-                    program, "ABCDEF+ZelvaneScaled"),
-        QStringLiteral("scaled"), std::nullopt);
-    VectorElement* line = onlyLine(document);
-    ASSERT_TRUE(line);
-    ASSERT_EQ(line->text()->text, QStringLiteral("Scaled words stay narrow"));
-    const PDFPageText before = PDFDocument::open(document.pages.front().pdfPageData.value())->pageText(0);
-    line->text()->text = QStringLiteral("Scaled words stay narrower");
-    const PDFPageText after = PDFDocument::open(PDFCodec::exportPDF(document))->pageText(0);
-    // The changed word too is set at the print's width, its first letters
-    // as those of the word it replaced.
-    for (const auto& [word, wasWord] : {std::pair(QStringLiteral("Scaled"), QStringLiteral("Scaled")),
-                                        std::pair(QStringLiteral("words"), QStringLiteral("words")),
-                                        std::pair(QStringLiteral("stay"), QStringLiteral("stay")),
-                                        std::pair(QStringLiteral("narrow"), QStringLiteral("narrow"))}) {
-        const qsizetype was = before.text.indexOf(wasWord);
-        const qsizetype is = after.text.indexOf(word);
-        ASSERT_GE(was, 0);
-        ASSERT_GE(is, 0) << after.text.toStdString();
-        for (qsizetype k = 0; k < word.size(); ++k) {
-            EXPECT_NEAR(after.characterRects[is + k].left(), before.characterRects[was + k].left(), 0.3)
-                << word.toStdString() << " " << k;
-            EXPECT_NEAR(after.characterRects[is + k].width(), before.characterRects[was + k].width(), 0.3)
-                << word.toStdString() << " " << k;
+    for (const QByteArray setting : {QByteArray("70 Tz"), QByteArray("3 Tc")}) {
+        const QByteArray content = "BT /F2 12 Tf " + setting + " 20 40 Td (Scaled words stay narrow) Tj ET";
+        VectorDocument document = PDFCodec::importPDF(
+            lineOfFonts(content, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                        program, "ABCDEF+ZelvaneScaled"),
+            QStringLiteral("scaled"), std::nullopt);
+        VectorElement* line = onlyLine(document);
+        ASSERT_TRUE(line);
+        ASSERT_EQ(line->text()->text, QStringLiteral("Scaled words stay narrow"));
+        const PDFPageText before = PDFDocument::open(document.pages.front().pdfPageData.value())->pageText(0);
+        line->text()->text = QStringLiteral("Scaled words stay narrower");
+        const PDFPageText after = PDFDocument::open(PDFCodec::exportPDF(document))->pageText(0);
+        // The changed word too is set at the print's width or spacing, its
+        // first letters as those of the word it replaced.
+        for (const QString& word : {QStringLiteral("Scaled"), QStringLiteral("words"), QStringLiteral("stay"),
+                                    QStringLiteral("narrow")}) {
+            const qsizetype was = before.text.indexOf(word);
+            const qsizetype is = after.text.indexOf(word);
+            ASSERT_GE(was, 0);
+            ASSERT_GE(is, 0) << after.text.toStdString();
+            for (qsizetype k = 0; k < word.size(); ++k) {
+                EXPECT_NEAR(after.characterRects[is + k].left(), before.characterRects[was + k].left(), 0.3)
+                    << setting.toStdString() << " " << word.toStdString() << " " << k;
+                // (The reader ends a word's last box without its spacing.)
+                if (k + 1 < word.size() || setting.endsWith("Tz"))
+                    EXPECT_NEAR(after.characterRects[is + k].width(), before.characterRects[was + k].width(), 0.3)
+                        << setting.toStdString() << " " << word.toStdString() << " " << k;
+            }
         }
     }
 }
