@@ -1272,10 +1272,10 @@ QList<AngleRun> angleRuns(const PDFPageText& page, const TextRange& range, const
 // stand at the nearest quarter, across the print they cover, so it stays the
 // page's own drawing), and so is a run whose glyphs are printed at angles
 // apart (text set on a curve, each glyph at an angle of its own, a few of
-// them near a quarter turn) and every run of a line holding text off the
-// quarter turns. Lines no glyph of which was found take their angle from
-// the way their glyphs' boxes run (a line of one glyph takes the page's
-// commonest angle), and are left out when those boxes run at a slant.
+// them near a quarter turn) and every run next to text off the quarter
+// turns on its line. Lines no glyph of which was found take their angle
+// from the way their glyphs' boxes run (a line of one glyph takes the
+// page's commonest angle), and are left out when those boxes run at a slant.
 QList<std::pair<TextRange, int>> pageLines(const PDFPageText& page, const PDFCharacterAngles* angles)
 {
     // Each line, with its angle once known; unknown lines are judged by
@@ -1305,13 +1305,41 @@ QList<std::pair<TextRange, int>> pageLines(const PDFPageText& page, const PDFCha
                 found.append({content, std::nullopt, false, true});
             } else {
                 // Glyphs at a quarter turn the reader puts on one line with
-                // glyphs off the quarter turns are words of the same turned
-                // or curved text (a sentence set along a curve in pieces, a
-                // word cut where its pieces turn).
+                // glyphs off the quarter turns, and next to them, are words
+                // of the same turned or curved text (a sentence set along a
+                // curve in pieces, a word cut where its pieces turn); a run
+                // set apart from every turned one by more than its height
+                // is text of its own beside them (a label, another column).
+                QList<QRectF> boxes;
+                boxes.reserve(runs.size());
+                for (const AngleRun& run : runs) {
+                    QRectF box;
+                    for (qsizetype i = run.first; i <= run.last && i < page.characterRects.size(); ++i) {
+                        if (isLaidOutGlyph(page, i))
+                            box = box.isNull() ? page.characterRects[i] : box.united(page.characterRects[i]);
+                    }
+                    boxes.append(box);
+                }
+                const auto apartFromTurned = [&](qsizetype r) {
+                    const QRectF& own = boxes[r];
+                    if (own.isNull())
+                        return false;
+                    for (qsizetype t = 0; t < runs.size(); ++t) {
+                        if (runs[t].quarter)
+                            continue;
+                        const QRectF& turned = boxes[t];
+                        const double dx = std::max({turned.left() - own.right(), own.left() - turned.right(), 0.0});
+                        const double dy = std::max({turned.top() - own.bottom(), own.top() - turned.bottom(), 0.0});
+                        if (turned.isNull() || std::max(dx, dy) <= std::min(own.width(), own.height()))
+                            return false;
+                    }
+                    return true;
+                };
                 const bool turned =
                     std::any_of(runs.begin(), runs.end(), [](const AngleRun& run) { return !run.quarter; });
-                for (const AngleRun& run : runs) {
-                    if (turned || run.most - run.least > kCurveDegrees) {
+                for (qsizetype r = 0; r < runs.size(); ++r) {
+                    const AngleRun& run = runs[r];
+                    if (!run.quarter || run.most - run.least > kCurveDegrees || (turned && !apartFromTurned(r))) {
                         continue;
                     }
                     found.append({{run.first, run.last + 1 - run.first}, run.quarter, true, true});

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include <QFile>
@@ -95,6 +96,37 @@ TEST(PDFImportErrorTest, UnreadableFilesThrowTheImportErrorInTheCurrentLanguage)
 
     test::ScopedLanguage french(AppLanguage::fr);
     EXPECT_EQ(importFailure(QByteArray("junk"))->message(), QStringLiteral("Fichier PDF invalide ou vide."));
+}
+
+TEST_F(PDFImportTest, AnUprightLineTheReaderJoinsWithAFarTurnedWordStaysALine)
+{
+    // The reader may put the foot of a word printed at 45 degrees on the
+    // row of upright text far from it (a code line on its left, a note on
+    // its right): those stay lines; pieces of a sentence set along a curve,
+    // upright and turned next to one another, do not.
+    for (const bool far : {true, false}) {
+        LineBuilder row;
+        row.word(QStringLiteral("special{pdf:etrans}"), 45, 213);
+        row.gap(QStringLiteral(" "));
+        const double turnedAt = far ? 526 : 262;
+        row.word(QStringLiteral("Ro"), turnedAt, 42, 95);
+        row.gap(QStringLiteral(" "));
+        row.word(QStringLiteral("blocked"), far ? 699 : 308, 80);
+        PDFCharacterAngles angles(size_t(row.page.text.size()), 0.0f);
+        for (qsizetype i = 0; i < row.page.text.size(); ++i) {
+            if (row.page.text[i].isSpace())
+                angles[size_t(i)] = std::nanf("");
+            else if (row.page.characterRects[i].left() >= turnedAt && row.page.characterRects[i].left() < turnedAt + 42)
+                angles[size_t(i)] = 45;
+        }
+        QStringList lines;
+        for (const PDFCodec::MeasuredTextLine& line :
+             PDFCodec::measureTextLines(row.page, QRectF(0, 0, 1024, 768), 768, nullptr, {}, &angles))
+            lines.append(row.page.text.mid(line.range.location, line.range.length));
+        EXPECT_EQ(lines, far ? (QStringList{QStringLiteral("special{pdf:etrans}"), QStringLiteral("blocked")})
+                             : QStringList())
+            << far << ": " << qPrintable(lines.join(QLatin1Char('|')));
+    }
 }
 
 TEST_F(PDFImportTest, PagesKeepTheWholeFileAsBackdrop)
