@@ -1789,9 +1789,12 @@ PDFPageText PDFDocument::readPageText(int pageIndex, PopplerPage* page, bool kee
             d->pages[size_t(pageIndex)].fontsWithoutProgram.contains(withoutSubsetPrefix(run.fontName.toStdString()));
         // Big operators read as the codes of their slots (where no /ToUnicode
         // map gave them a character) are read as the operators.
-        const auto operators = d->pages[size_t(pageIndex)].bigOperatorCodes.find(
-            withoutSubsetPrefix(run.fontName.toStdString()));
-        if (operators != d->pages[size_t(pageIndex)].bigOperatorCodes.end()) {
+        const std::map<std::string, std::array<char16_t, 256>>& operatorFonts =
+            d->pages[size_t(pageIndex)].bigOperatorCodes;
+        const auto operators = operatorFonts.empty()
+                                   ? operatorFonts.end()
+                                   : operatorFonts.find(withoutSubsetPrefix(run.fontName.toStdString()));
+        if (operators != operatorFonts.end()) {
             for (qsizetype u = run.start; u < run.end && u < result.text.size(); ++u) {
                 const char16_t code = result.text[u].unicode();
                 if (code < 256 && operators->second[code] != 0)

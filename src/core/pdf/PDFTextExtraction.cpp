@@ -1310,9 +1310,10 @@ QList<std::pair<TextRange, int>> pageLines(const PDFPageText& page, const PDFCha
                 // curve in pieces, a word cut where its pieces turn); a run
                 // set apart from every turned one by more than its height
                 // is text of its own beside them (a label, another column).
+                const bool turned =
+                    std::any_of(runs.begin(), runs.end(), [](const AngleRun& run) { return !run.quarter; });
                 QList<QRectF> boxes;
-                boxes.reserve(runs.size());
-                for (const AngleRun& run : runs) {
+                for (const AngleRun& run : turned ? runs : QList<AngleRun>()) {
                     QRectF box;
                     for (qsizetype i = run.first; i <= run.last && i < page.characterRects.size(); ++i) {
                         if (isLaidOutGlyph(page, i))
@@ -1327,16 +1328,14 @@ QList<std::pair<TextRange, int>> pageLines(const PDFPageText& page, const PDFCha
                     for (qsizetype t = 0; t < runs.size(); ++t) {
                         if (runs[t].quarter)
                             continue;
-                        const QRectF& turned = boxes[t];
-                        const double dx = std::max({turned.left() - own.right(), own.left() - turned.right(), 0.0});
-                        const double dy = std::max({turned.top() - own.bottom(), own.top() - turned.bottom(), 0.0});
-                        if (turned.isNull() || std::max(dx, dy) <= std::min(own.width(), own.height()))
+                        const QRectF& other = boxes[t];
+                        const double dx = std::max({other.left() - own.right(), own.left() - other.right(), 0.0});
+                        const double dy = std::max({other.top() - own.bottom(), own.top() - other.bottom(), 0.0});
+                        if (other.isNull() || std::max(dx, dy) <= std::min(own.width(), own.height()))
                             return false;
                     }
                     return true;
                 };
-                const bool turned =
-                    std::any_of(runs.begin(), runs.end(), [](const AngleRun& run) { return !run.quarter; });
                 for (qsizetype r = 0; r < runs.size(); ++r) {
                     const AngleRun& run = runs[r];
                     if (!run.quarter || run.most - run.least > kCurveDegrees || (turned && !apartFromTurned(r))) {
