@@ -361,6 +361,18 @@ void VectorController::startImport(OpenRequest request)
         delete thread;
     });
     thread->start();
+    // A thread that could not be started (no room left for its stack) never
+    // runs, and would never report: the open fails as one that ran out of
+    // memory.
+    if (!thread->isRunning() && !thread->isFinished()) {
+        m_importThread = nullptr;
+        delete thread;
+        MemoryReserve::giveBack();
+        auto failed = std::make_shared<std::variant<ImportedDocument, CodecError>>(
+            outOfMemoryFailure(ControllerFileIO::displayName(path)));
+        QMetaObject::invokeMethod(
+            this, [this, path, serial, failed] { finishImport(serial, path, failed); }, Qt::QueuedConnection);
+    }
 }
 
 void VectorController::cancelOpens()

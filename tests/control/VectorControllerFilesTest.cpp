@@ -281,8 +281,10 @@ TEST_F(VectorControllerFilesTest, AnOpenThatRunsOutOfMemoryKeepsTheDocumentAndRo
 
 
 // A file read within the memory left, but whose page could not then be
-// shown: the window's open fails and keeps the document; a headless open,
-// which shows nothing, succeeds.
+// shown: the window's open fails and keeps the document, whether it reads
+// the file at once or in the background; a headless open, which shows
+// nothing, succeeds. With no room even for the thread that would read it in
+// the background, the open still ends, as one that ran out of memory.
 TEST_F(VectorControllerFilesTest, AnOpenWithoutRoomToShowItsPageFailsInTheWindowOnly)
 {
     ZELVANE_SKIP_MEMORY_LIMITS_UNDER_SANITIZER();
@@ -290,33 +292,47 @@ TEST_F(VectorControllerFilesTest, AnOpenWithoutRoomToShowItsPageFailsInTheWindow
     const QString path = scratchPath(QStringLiteral("note.svg"));
     writeFile(path, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\">"
                     "<rect x=\"10\" y=\"10\" width=\"50\" height=\"20\" fill=\"#336699\"/></svg>");
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            // Room to read the file, not for the pictures a shown page takes.
-            std::vector<void*> taken = leaveLittleMemory(256LL * 1024 * 1024, 12LL * 1024 * 1024);
-            if (taken.empty())
-                std::_Exit(2);
-            bool fine = false;
-            try {
-                controller->openFile(path);
-            } catch (const CodecError& error) {
-                fine = error.message().startsWith(QStringLiteral("Not enough memory to open \"note.svg\""));
-            } catch (...) {
-            }
-            fine = fine && controller->document() == before && controller->hasUnsavedChanges();
-            controller->setShowsOpenedDocuments(false);
-            try {
-                controller->openFile(path);
-            } catch (...) {
-                fine = false;
-            }
-            fine = fine && controller->document().pages.size() == 1;
-            for (void* block : taken)
-                std::free(block);
-            std::_Exit(fine ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    struct Case {
+        bool background;
+        qint64 left;  // room to read the file (and start a thread), not to show its page
+        bool readable;
+    };
+    constexpr qint64 kMB = 1024 * 1024;
+    for (const Case& open : {Case{false, 12 * kMB, true}, Case{true, 24 * kMB, true}, Case{true, 2 * kMB, false}}) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                std::vector<void*> taken = leaveLittleMemory(256 * kMB, open.left);
+                if (taken.empty())
+                    std::_Exit(2);
+                const auto opened = [&]() -> std::optional<CodecError> {
+                    if (open.background)
+                        return waitForOpen(*controller, path);
+                    try {
+                        controller->openFile(path);
+                    } catch (const CodecError& error) {
+                        return error;
+                    }
+                    return std::nullopt;
+                };
+                bool fine = false;
+                try {
+                    const std::optional<CodecError> failure = opened();
+                    fine = failure && failure->message().startsWith(QStringLiteral("Not enough memory to open \"note.svg\""));
+                    fine = fine && controller->document() == before && controller->hasUnsavedChanges();
+                    controller->setShowsOpenedDocuments(false);
+                    if (open.readable)
+                        fine = fine && !opened() && controller->document().pages.size() == 1;
+                } catch (...) {
+                    fine = false;
+                }
+                for (void* block : taken)
+                    std::free(block);
+                std::_Exit(fine ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << (open.background ? "in the background, " : "at once, ") << open.left / kMB << " MB left";
+    }
 }
 
 TEST_F(VectorControllerFilesTest, AnExportThatRunsOutOfMemoryFailsAndKeepsTheDocument)
