@@ -320,6 +320,8 @@ TEST_F(VectorControllerFilesTest, AnOpenWithoutRoomToShowItsPageFailsInTheWindow
                     const std::optional<CodecError> failure = opened();
                     fine = failure && failure->message().startsWith(QStringLiteral("Not enough memory to open \"note.svg\""));
                     fine = fine && controller->document() == before && controller->hasUnsavedChanges();
+                    // Out of memory for good, the reserve is given back for the window to draw.
+                    fine = fine && (open.readable || !MemoryReserve::held());
                     controller->setShowsOpenedDocuments(false);
                     if (open.readable)
                         fine = fine && !opened() && controller->document().pages.size() == 1;
