@@ -363,15 +363,21 @@ void VectorController::startImport(OpenRequest request)
     thread->start();
     // A thread that could not be started (no room left for its stack) never
     // runs, and would never report: the open fails as one that ran out of
-    // memory.
+    // memory. It stays the import under way until then, so that an open
+    // asked meanwhile overtakes it as any other.
     if (!thread->isRunning() && !thread->isFinished()) {
-        m_importThread = nullptr;
-        delete thread;
         MemoryReserve::giveBack();
         auto failed = std::make_shared<std::variant<ImportedDocument, CodecError>>(
             outOfMemoryFailure(ControllerFileIO::displayName(path)));
         QMetaObject::invokeMethod(
-            this, [this, path, serial, failed] { finishImport(serial, path, failed); }, Qt::QueuedConnection);
+            this,
+            [this, path, serial, failed, thread] {
+                finishImport(serial, path, failed);
+                // Never started, it never finishes: it is let go of here.
+                if (m_openThreads.removeOne(thread))
+                    delete thread;
+            },
+            Qt::QueuedConnection);
     }
 }
 
